@@ -1,0 +1,7 @@
+#include "platform_services.h"
+
+PlatformServices& PlatformServices::instance()
+{
+    static PlatformServices services;
+    return services;
+}

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QWidget;
+
+// The platform services that the app reaches but does not implement: the
+// host registers real ones at start-up, tests register fakes where a real
+// one cannot run (no display to click a native panel, no DNS-SD daemon).
+
+// Announces one service by DNS-SD. Each operation completes when the
+// platform has done its part, or throws.
+class Broadcaster {
+public:
+    virtual ~Broadcaster() = default;
+    virtual QCoro::Task<> initialise() = 0;
+    virtual QCoro::Task<> start() = 0;
+    virtual QCoro::Task<> stop() = 0;
+};
+
+using BroadcasterFactory = std::function<std::unique_ptr<Broadcaster>(
+    const QString& instanceName, const QString& serviceType, quint16 port)>;
+
+// One filter group of the file-open panel: a label and extensions without dots.
+struct FileFilter {
+    QString label;
+    QStringList extensions;
+};
+
+// The file-open panel. Both forms keep the event loop running while the
+// panel shows; a failure of the panel is thrown.
+class FileOpenPanel {
+public:
+    virtual ~FileOpenPanel() = default;
+    // Single choice: the chosen path, or none.
+    virtual QCoro::Task<std::optional<QString>> pickOne(const FileFilter& filter) = 0;
+    // Multiple choice: the chosen paths, possibly none.
+    virtual QCoro::Task<QStringList> pickMany(const FileFilter& filter) = 0;
+};
+
+// One item of a drop: a file (with an optional security-scoped bookmark) or a folder.
+struct DroppedItem {
+    QString path;
+    bool isFolder = false;
+    std::optional<QByteArray> bookmark;
+};
+
+// The events a drop target reports while it is enabled.
+struct DropHandlers {
+    std::function<void()> entered;
+    std::function<void()> exited;
+    std::function<void(const QList<DroppedItem>&)> dropped;
+};
+
+// A file drop target on one widget. While disabled it reports nothing, and
+// when it becomes disabled under a hovering drag it reports the drag as left.
+class DropTarget {
+public:
+    virtual ~DropTarget() = default;
+    virtual void setEnabled(bool enabled) = 0;
+};
+
+using DropTargetFactory =
+    std::function<std::unique_ptr<DropTarget>(QWidget* zone, DropHandlers handlers)>;
+
+// Security-scoped bookmark access around each dropped file (a no-op where
+// the platform has no such thing).
+class BookmarkAccess {
+public:
+    virtual ~BookmarkAccess() = default;
+    // True when access was granted.
+    virtual QCoro::Task<bool> startAccess(const QByteArray& bookmark) = 0;
+    virtual QCoro::Task<> stopAccess(const QByteArray& bookmark) = 0;
+};
+
+// The one registry. The host fills the native halves at start-up in the
+// order broadcaster, drop target, file-open panel; the app's entry then
+// installs the panel that the send queue uses.
+struct PlatformServices {
+    BroadcasterFactory broadcaster;
+    DropTargetFactory dropTarget;
+    // The native half, registered by the host.
+    std::function<std::shared_ptr<FileOpenPanel>()> nativeFilePanel;
+    // The panel the send queue uses, installed by the app's start-up step.
+    std::shared_ptr<FileOpenPanel> filePanel;
+    std::shared_ptr<BookmarkAccess> bookmarks;
+
+    static PlatformServices& instance();
+};

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building, running and testing need.
+# Idempotent: when all of them are present it does nothing at all.
+set -euo pipefail
+
+packages=(
+    # build
+    cmake ninja-build g++ pkg-config
+    qt6-base-dev qt6-qpa-plugins qcoro-qt6-dev nlohmann-json3-dev libboost1.81-dev
+    libavahi-compat-libdnssd-dev
+    # tests and benchmarks
+    libgtest-dev libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev
+    dbus avahi-daemon avahi-utils python3-zeroconf iproute2
+    xvfb xdotool imagemagick x11-utils curl nginx-light procps file dpkg-dev
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+        missing+=("$p")
+    fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo_cmd=()
+[ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+"${sudo_cmd[@]}" apt-get update -q
+DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds the release build and starts the application.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+cmake --preset release -DZELVORA_TESTS=OFF -DZELVORA_BENCH=OFF -DZELVORA_FUZZ=OFF
+cmake --build --preset release -j "$(nproc)" --target Zelvora_Pro_Envio
+exec build/release/host/Zelvora_Pro_Envio

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+// A file's contents as a stream of byte chunks, handed out one per request,
+// so that a large file is never held in memory.
+class ChunkSource {
+public:
+    virtual ~ChunkSource() = default;
+
+    // The next chunk (possibly empty), or none once the source has ended.
+    // A read failure is thrown as IoError.
+    virtual QCoro::Task<std::optional<QByteArray>> read() = 0;
+
+    // Stops reading without waiting: a pending read() ends as the end of the
+    // source, and a source never asked never reads.
+    virtual void cancel() = 0;
+
+    // Completes once no read is in flight any more and the file is closed.
+    virtual QCoro::Task<> finished() = 0;
+};

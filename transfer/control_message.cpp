@@ -1,0 +1,56 @@
+#include "control_message.h"
+
+#include "failures.h"
+#include "json_fields.h"
+
+#include <QStringDecoder>
+
+#include <nlohmann/json.hpp>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+void requireStrictUtf8(const QByteArray& line)
+{
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QString text = decoder.decode(line);
+    if (decoder.hasError())
+        throw FormatError(u"Mensagem não é UTF-8."_s);
+}
+
+bool versionIsOne(const nlohmann::json& message)
+{
+    const auto it = message.find("version");
+    if (it == message.end() || !it->is_number())
+        return false;
+    if (it->is_number_float())
+        return it->get<double>() == 1.0;
+    if (it->is_number_unsigned())
+        return it->get<std::uint64_t>() == 1;
+    return it->get<std::int64_t>() == 1;
+}
+
+} // namespace
+
+ControlMessage parseControlLine(const QByteArray& line, const QString& peerAddress)
+{
+    requireStrictUtf8(line);
+    nlohmann::json message = nlohmann::json::parse(line.cbegin(), line.cend(), nullptr, false);
+    if (message.is_discarded())
+        throw FormatError(u"Mensagem não é JSON."_s);
+    if (!message.is_object())
+        throw TypeError(u"Mensagem não é um objeto."_s);
+    if (!versionIsOne(message))
+        throw FormatError(u"Versão inválida."_s);
+    auto device = jsonText(message, "device");
+    if (!device)
+        throw TypeError(u"\"device\" is not text"_s);
+
+    const auto type = jsonText(message, "type");
+    if (type == u"idle"_s)
+        return {std::move(*device), nullptr};
+    if (type == u"target"_s)
+        return {std::move(*device), Destination::fromMessage(message, peerAddress)};
+    throw FormatError(u"Mensagem inválida."_s);
+}

@@ -1,0 +1,203 @@
+// The control server.
+//
+// Protocol, as seen on the wire (TCP, one phone at a time):
+//
+//   computer -> phone   "OK\n" right after the accept, and nothing else, ever
+//   phone -> computer   line*          line    = json-object LF   (<= 4096 bytes before LF)
+//
+//   json-object         {"version": 1, "device": TEXT, "type": "idle"}
+//                     | {"version": 1, "device": TEXT, "type": "target",
+//                        "name": TEXT, "port": 1..65535, "route": UUID,
+//                        "session": UUID, "maxBytes": INT > 0, "extensions": ".ext(,.ext)*"}
+//
+// Every bad or over-long line, and 8 s without a good one after the greeting,
+// ends the connection by an abrupt close. The phone learns of it only by that.
+#include "transfer_host.h"
+
+#include "control_message.h"
+#include "failures.h"
+#include "http_client.h"
+#include "line_reader.h"
+
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <qcoro/qcorotimer.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Bounds what one readyRead hands us, on top of the line limit itself.
+constexpr qint64 controlReadBufferBytes = 64 * 1024;
+
+QString dottedDecimal(const QHostAddress& address)
+{
+    bool isIpv4 = false;
+    const quint32 ipv4 = address.toIPv4Address(&isIpv4);
+    return isIpv4 ? QHostAddress(ipv4).toString() : address.toString();
+}
+
+void destroy(QTcpSocket* socket)
+{
+    // abort() may emit disconnected() synchronously; every handler first
+    // checks whether its connection is still the current one.
+    socket->abort();
+    socket->deleteLater();
+}
+
+} // namespace
+
+// The state of one accepted connection; held by its handlers and dropped
+// with them when the socket goes.
+struct TransferHost::Connection {
+    QTcpSocket* socket = nullptr;
+    QString peer;
+    LineReader reader;
+    QTimer* silence = nullptr;
+};
+
+std::shared_ptr<TransferHost> TransferHost::create(std::function<void()> onChanged,
+                                                   TransferTimeouts timeouts)
+{
+    return std::shared_ptr<TransferHost>(new TransferHost(std::move(onChanged), timeouts));
+}
+
+TransferHost::TransferHost(std::function<void()> onChanged, TransferTimeouts timeouts)
+    : _onChanged(std::move(onChanged)), _timeouts(timeouts)
+{
+}
+
+TransferHost::~TransferHost()
+{
+    if (_socket)
+        destroy(_socket);
+}
+
+QCoro::Task<quint16> TransferHost::listen()
+{
+    auto self = shared_from_this();
+    auto server = std::make_unique<QTcpServer>();
+    if (!server->listen(QHostAddress::AnyIPv4, 0))
+        throw SocketError(server->errorString());
+    // Qt binds synchronously; one turn of the event loop stands for the wait
+    // of the bind, so that a close() arriving meanwhile is honoured here.
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    if (_closed) {
+        server->close();
+        throw StateError(u"O aplicativo foi fechado."_s);
+    }
+    QTcpServer* raw = server.get();
+    _server = std::move(server);
+    QObject::connect(raw, &QTcpServer::newConnection, raw, [this, raw] {
+        while (QTcpSocket* connection = raw->nextPendingConnection())
+            _accept(connection);
+    });
+    co_return _server->serverPort();
+}
+
+void TransferHost::_accept(QTcpSocket* connection)
+{
+    if (_closed || _socket) {
+        destroy(connection);
+        return;
+    }
+    _socket = connection;
+    connection->setReadBufferSize(controlReadBufferBytes);
+    connection->write("OK\n", 3);
+
+    auto state = std::make_shared<Connection>();
+    state->socket = connection;
+    state->peer = dottedDecimal(connection->peerAddress());
+    state->silence = new QTimer(connection);
+    state->silence->setSingleShot(true);
+    state->silence->setInterval(_timeouts.silence);
+
+    // The handlers capture `this` raw: the socket is their context, and the
+    // host destroys its sockets before it goes.
+    QObject::connect(state->silence, &QTimer::timeout, connection, [this, state] {
+        if (_socket == state->socket && !_device)
+            disconnect();
+    });
+    QObject::connect(connection, &QTcpSocket::readyRead, connection,
+                     [this, state] { readLines(state); });
+    QObject::connect(connection, &QTcpSocket::disconnected, connection,
+                     [this, state] { ended(state); });
+    QObject::connect(connection, &QTcpSocket::errorOccurred, connection,
+                     [this, state](QAbstractSocket::SocketError) {
+                         // No end event is wanted after an error.
+                         QObject::disconnect(state->socket, nullptr, state->socket, nullptr);
+                         ended(state);
+                     });
+    state->silence->start();
+}
+
+void TransferHost::ended(const std::shared_ptr<Connection>& connection)
+{
+    connection->silence->stop();
+    if (_socket == connection->socket)
+        disconnect();
+}
+
+void TransferHost::readLines(const std::shared_ptr<Connection>& connection)
+{
+    if (_socket != connection->socket)
+        return;
+    const QByteArray chunk = connection->socket->readAll();
+    const auto outcome = connection->reader.feed(chunk, [&](const QByteArray& line) {
+        return processLine(connection, line);
+    });
+    if (outcome == LineReader::Outcome::Overlong)
+        ended(connection);
+}
+
+bool TransferHost::processLine(const std::shared_ptr<Connection>& connection,
+                               const QByteArray& line)
+{
+    ControlMessage message;
+    try {
+        message = parseControlLine(line, connection->peer);
+    } catch (const FormatError&) {
+        ended(connection);
+        return false;
+    } catch (const TypeError&) {
+        ended(connection);
+        return false;
+    }
+    _device = std::move(message.device);
+    _destination = std::move(message.destination);
+    connection->silence->stop();
+    if (_onChanged)
+        _onChanged();
+    // The change callback may have dropped this very connection.
+    return _socket == connection->socket;
+}
+
+void TransferHost::disconnect()
+{
+    QTcpSocket* connection = _socket;
+    _socket = nullptr;
+    if (connection)
+        destroy(connection);
+    _destination.reset();
+    _device.reset();
+    if (!_closed && _onChanged)
+        _onChanged();
+}
+
+QCoro::Task<> TransferHost::close()
+{
+    auto self = shared_from_this();
+    _closed = true;
+    disconnect();
+    // A copy: a client's upload removes it from the set on its own later
+    // events, and forceClose() never resumes anything synchronously.
+    const auto clients = _clients;
+    for (HttpClient* client : clients)
+        client->forceClose();
+    if (_server)
+        _server->close();
+    co_return;
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "destination.h"
+#include "transfer_timeouts.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+
+class QTcpServer;
+#include <QTcpSocket>
+class ChunkSource;
+class HttpClient;
+class UploadCancellation;
+
+// The application's one network object: the control server that one phone
+// at a time connects to, the current device name and destination that its
+// messages set, and the uploads to that destination.
+//
+// Always owned through a shared_ptr: its coroutines keep it alive across
+// their waits, so a screen that goes away mid-upload cannot pull it from
+// under them.
+class TransferHost : public std::enable_shared_from_this<TransferHost> {
+public:
+    static std::shared_ptr<TransferHost> create(std::function<void()> onChanged,
+                                                TransferTimeouts timeouts = {});
+    ~TransferHost();
+    TransferHost(const TransferHost&) = delete;
+    TransferHost& operator=(const TransferHost&) = delete;
+
+    // Binds 0.0.0.0 on a port that the system picks and starts accepting.
+    // Completes with that port. Throws SocketError when the bind fails, or
+    // StateError("O aplicativo foi fechado.") when close() began meanwhile.
+    QCoro::Task<quint16> listen();
+
+    // Drops the current connection, if any, and forgets device and destination.
+    void disconnect();
+
+    // Final: drops the connection, force-closes every upload's client and
+    // closes the listening socket. No onChanged runs after it has begun.
+    QCoro::Task<> close();
+
+    // Uploads one file to `destination`; completes with the phone's reply text.
+    QCoro::Task<QString> send(std::shared_ptr<const Destination> destination, QString name,
+                              qint64 length, std::shared_ptr<ChunkSource> chunks,
+                              std::shared_ptr<UploadCancellation> cancellation,
+                              std::function<void(qint64)> progress);
+
+    const std::shared_ptr<const Destination>& destination() const { return _destination; }
+    const std::optional<QString>& device() const { return _device; }
+    bool closed() const { return _closed; }
+    const std::set<HttpClient*>& clients() const { return _clients; }
+    bool connected() const { return _socket != nullptr; }
+
+private:
+    TransferHost(std::function<void()> onChanged, TransferTimeouts timeouts);
+    struct Connection;
+
+    void _accept(QTcpSocket* connection);
+    void ended(const std::shared_ptr<Connection>& connection);
+    void readLines(const std::shared_ptr<Connection>& connection);
+    bool processLine(const std::shared_ptr<Connection>& connection, const QByteArray& line);
+
+    std::function<void()> _onChanged;
+    std::set<HttpClient*> _clients;
+    std::unique_ptr<QTcpServer> _server;
+    QPointer<QTcpSocket> _socket;
+    bool _closed = false;
+    std::shared_ptr<const Destination> _destination;
+    std::optional<QString> _device;
+    TransferTimeouts _timeouts;
+
+    friend class UploadTask;
+};

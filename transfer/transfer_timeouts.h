@@ -1,0 +1,14 @@
+#pragma once
+
+#include <chrono>
+
+// The fixed time limits of the transfer link. Production code always uses
+// the defaults; tests may shorten them through TransferHost's constructor.
+struct TransferTimeouts {
+    // A control connection without a good line is dropped after this.
+    std::chrono::milliseconds silence = std::chrono::seconds(8);
+    // The HTTP connection to the phone must be open within this.
+    std::chrono::milliseconds connect = std::chrono::seconds(8);
+    // Once the request body is complete, the reply's head must come within this.
+    std::chrono::milliseconds replyHead = std::chrono::seconds(3600);
+};
