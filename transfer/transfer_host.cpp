@@ -24,6 +24,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <sys/socket.h>
+
 #include <qcoro/qcorotimer.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -80,6 +82,9 @@ QCoro::Task<quint16> TransferHost::listen()
 {
     auto self = shared_from_this();
     auto server = std::make_unique<QTcpServer>();
+    // The system's default backlog rather than Qt's 50, so that a burst of
+    // connections is refused by us at once instead of waiting in SYN retries.
+    server->setListenBacklogSize(SOMAXCONN);
     if (!server->listen(QHostAddress::AnyIPv4, 0))
         throw SocketError(server->errorString());
     // Qt binds synchronously; one turn of the event loop stands for the wait

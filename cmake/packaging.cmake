@@ -1,0 +1,23 @@
+# Installation and the Debian package (cpack -G DEB).
+if(APPLE OR NOT TARGET Zelvora_Pro_Envio)
+    return()
+endif()
+include(GNUInstallDirs)
+install(TARGETS Zelvora_Pro_Envio RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/zelvora-pro-envio.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/zelvora-pro-envio.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME zelvora-pro-envio)
+set(CPACK_PACKAGE_VENDOR "Zelvora")
+set(CPACK_PACKAGE_CONTACT "Zelvora developers <dev@zelvora.invalid>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Send files to the Zelvora Pro Android app over the local network")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION net)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The announcement needs the system's DNS-SD daemon at run time.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "avahi-daemon")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+include(CPack)
