@@ -98,7 +98,9 @@ void SendPageState::dispose()
         _cancellation->cancel();
     if (_broadcast)
         launchDetached(stopAnnouncement(shared_from_this()));
-    launchDetached(_host->close());
+    // A state that was never started has no host to close.
+    if (_host)
+        launchDetached(_host->close());
 }
 
 void SendPageState::attachView(SendPageView* view)

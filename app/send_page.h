@@ -1,0 +1,30 @@
+#pragma once
+
+#include "send_page_state.h"
+
+#include <QWidget>
+#include <memory>
+
+class SendPageView;
+
+// The send screen: the one screen of the application. It holds the state,
+// which outlives the widget as long as any of its waits is pending, and the
+// view that the state builds.
+class SendPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit SendPage(QWidget* parent = nullptr, SendPageState::Options options = {});
+    // Removing the screen for good disposes its state.
+    ~SendPage() override;
+
+    // A new state with every field at its initial value.
+    std::shared_ptr<SendPageState> createState() const;
+
+    const std::shared_ptr<SendPageState>& state() const { return _state; }
+    SendPageView* view() const { return _view; }
+
+private:
+    SendPageState::Options _options;
+    std::shared_ptr<SendPageState> _state;
+    SendPageView* _view = nullptr;
+};

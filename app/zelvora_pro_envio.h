@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+class SendPage;
+
+// The root: names the application, fixes its one dark theme and opens the
+// one screen, SendPage. There is no navigation.
+class ZelvoraProEnvio : public QWidget {
+    Q_OBJECT
+public:
+    explicit ZelvoraProEnvio(QWidget* parent = nullptr);
+
+    static QString title();
+
+    // The application-wide look: the Fusion style with the theme's palette
+    // and the en_US locale, so that neither the system's appearance nor its
+    // language changes what the window shows. Needs a QApplication.
+    static void applyApplicationFrame();
+
+    SendPage* home() const { return _home; }
+
+private:
+    SendPage* _home = nullptr;
+};

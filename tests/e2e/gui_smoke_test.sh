@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# The real executable under Xvfb: it starts, shows its window on the dark
+# background (screenshot kept in OUTDIR), keeps running when no DNS-SD daemon
+# answers, and ends when its window is closed.
+#
+# usage: gui_smoke_test.sh EXECUTABLE OUTDIR
+# Exit 77 (skipped) when a tool is missing.
+set -euo pipefail
+
+exe=$(realpath "$1")
+out=$2
+here=$(cd "$(dirname "$0")" && pwd)
+skip() { echo "SKIPPED: $*"; exit 77; }
+for tool in Xvfb xdotool import convert; do
+    command -v "$tool" >/dev/null || skip "$tool is not installed"
+done
+mkdir -p "$out"
+
+work=$(mktemp -d /tmp/zpe-gui.XXXXXX)
+xvfb_pid= app_pid=
+cleanup() {
+    local rc=$?
+    for pid in $app_pid $xvfb_pid; do
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+    rm -rf "$work"
+    exit $rc
+}
+trap cleanup EXIT INT TERM
+
+# Xvfb picks a free display number itself and tells it on fd 3.
+Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.05; done
+[ -s "$work/display" ] || { cat "$work/xvfb.log"; echo "FAIL: Xvfb did not start"; exit 1; }
+export DISPLAY=":$(tr -d ' \n' <"$work/display")"
+
+mkdir -m 0700 "$work/xdg"
+# No DNS-SD daemon: the system bus address leads nowhere.
+env -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$work/xdg" \
+    DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/no-bus" "$exe" >"$work/app.log" 2>&1 &
+app_pid=$!
+
+window=$(timeout 20 xdotool search --sync --onlyvisible --name "Zelvora Pro" | head -n1) || true
+[ -n "$window" ] || { cat "$work/app.log"; echo "FAIL: no window appeared"; exit 1; }
+title=$(xdotool getwindowname "$window")
+[ "$title" = "Zelvora Pro · Envio" ] || { echo "FAIL: window title is '$title'"; exit 1; }
+
+# The failed announcement must not end the app; the first frames may take a
+# while on a loaded machine, so look again until the dark background shows.
+shown=
+for _ in $(seq 20); do
+    sleep 0.5
+    kill -0 "$app_pid" 2>/dev/null || { cat "$work/app.log"; echo "FAIL: the application ended"; exit 1; }
+    import -window root "$out/gui_smoke.png"
+    colours=$(convert "$out/gui_smoke.png" -format %c histogram:info:-)
+    if grep -qi '#151B20' <<<"$colours"; then shown=1; break; fi
+done
+echo "screenshot $out/gui_smoke.png"
+[ -n "$shown" ] || { echo "FAIL: the window background 0xFF151B20 is not on screen"; exit 1; }
+sleep 1
+kill -0 "$app_pid" 2>/dev/null || { cat "$work/app.log"; echo "FAIL: the application ended"; exit 1; }
+
+/usr/bin/python3 "$here/close_window.py" "$window"
+for _ in $(seq 200); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.05; done
+if kill -0 "$app_pid" 2>/dev/null; then
+    echo "FAIL: the application kept running after its window closed"
+    exit 1
+fi
+set +e
+wait "$app_pid"
+rc=$?
+set -e
+app_pid=
+[ "$rc" -eq 0 ] || { cat "$work/app.log"; echo "FAIL: the application ended with status $rc"; exit 1; }
+if [ -s "$work/app.log" ]; then
+    echo "--- application output"; cat "$work/app.log"
+fi
+echo "PASS"

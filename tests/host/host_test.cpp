@@ -1,0 +1,148 @@
+#include "app_main.h"
+#include "dnssd_broadcaster.h"
+#include "main_window.h"
+#include "platform_services.h"
+#include "scripted_phone.h"
+#include "send_page.h"
+#include "send_page_state.h"
+#include "transfer_host.h"
+#include "zelvora_pro_envio.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
+#include <unistd.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Everything written to stderr while `action` runs.
+template <typename Action> QByteArray capturedStderr(Action action)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"stderr"_s);
+    std::fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    std::FILE* file = std::fopen(path.toLocal8Bit().constData(), "w+");
+    dup2(fileno(file), STDERR_FILENO);
+    action();
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    std::rewind(file);
+    QByteArray text;
+    char buffer[512];
+    while (size_t n = std::fread(buffer, 1, sizeof buffer, file))
+        text.append(buffer, qsizetype(n));
+    std::fclose(file);
+    return text;
+}
+
+enum class Outcome { Done, Threw, Pending };
+
+QCoro::Task<> observe(QCoro::Task<> task, std::shared_ptr<Outcome> outcome)
+{
+    try {
+        co_await std::move(task);
+        *outcome = Outcome::Done;
+    } catch (...) {
+        *outcome = Outcome::Threw;
+    }
+}
+
+// Drives `task` on the event loop for at most 5 s.
+Outcome finish(QCoro::Task<> task)
+{
+    auto outcome = std::make_shared<Outcome>(Outcome::Pending);
+    auto observer = observe(std::move(task), outcome);
+    spinUntil([&] { return *outcome != Outcome::Pending; });
+    return *outcome;
+}
+
+// With no DNS-SD daemon to talk to (the system bus leads nowhere), the
+// registration is refused at once: start throws, quietly.
+TEST(DnssdBroadcaster, StartFailsWithoutADaemonAndStopIsSafe)
+{
+    QTemporaryDir dir;
+    qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + dir.filePath(u"no-bus"_s).toUtf8());
+    DnssdBroadcaster broadcaster(u"Mac 0427"_s, u"_zelvorapro._tcp"_s, 40000);
+    ASSERT_EQ(finish(broadcaster.initialise()), Outcome::Done);
+    Outcome started = Outcome::Pending;
+    const QByteArray log = capturedStderr([&] { started = finish(broadcaster.start()); });
+    EXPECT_EQ(started, Outcome::Threw);
+    EXPECT_FALSE(log.contains("WARNING")) << log.toStdString();
+    EXPECT_EQ(finish(broadcaster.stop()), Outcome::Done);
+    EXPECT_EQ(finish(broadcaster.stop()), Outcome::Done);
+}
+
+struct BadService {
+    const char* name;
+    QString instance;
+    quint16 port;
+};
+
+class DnssdRefuses : public ::testing::TestWithParam<BadService> {};
+
+TEST_P(DnssdRefuses, AtInitialise)
+{
+    DnssdBroadcaster broadcaster(GetParam().instance, u"_zelvorapro._tcp"_s, GetParam().port);
+    EXPECT_EQ(finish(broadcaster.initialise()), Outcome::Threw);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DnssdRefuses,
+                         ::testing::Values(BadService{"EmptyName", QString(), 4000},
+                                           BadService{"LongName", QString(64, u'x'), 4000},
+                                           BadService{"PortZero", u"Mac 0001"_s, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MainWindow, KeepsItsFrameRegistersServicesAndStartsTheAppNextTurn)
+{
+    QTemporaryDir dir;
+    qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + dir.filePath(u"no-bus"_s).toUtf8());
+    const PlatformServices saved = PlatformServices::instance();
+    PlatformServices::instance() = {};
+
+    QPointer<MainWindow> window = new MainWindow;
+    const QRect frame = window->geometry();
+    auto& services = PlatformServices::instance();
+    EXPECT_TRUE(services.broadcaster);
+    EXPECT_TRUE(services.dropTarget);
+    EXPECT_TRUE(services.nativeFilePanel);
+    // The app's entry has not run yet: it runs on the next loop turn.
+    EXPECT_EQ(window->findChild<ZelvoraProEnvio*>(), nullptr);
+    EXPECT_EQ(services.filePanel, nullptr);
+
+    window->show();
+    ASSERT_TRUE(spinUntil([&] { return window->findChild<ZelvoraProEnvio*>() != nullptr; }));
+    EXPECT_EQ(window->geometry().size(), frame.size());
+    EXPECT_NE(services.filePanel, nullptr);
+    EXPECT_EQ(window->windowTitle(), u"Zelvora Pro · Envio"_s);
+    auto state = window->findChild<SendPage*>()->state();
+    // No daemon answers: the start fails and says so.
+    ASSERT_TRUE(spinUntil([&] { return state->_error.has_value(); }));
+    EXPECT_EQ(*state->_error, u"Não foi possível anunciar o computador na rede."_s);
+
+    // Closing the window removes the screen for good.
+    window->close();
+    ASSERT_TRUE(spinUntil([&] { return window.isNull(); }));
+    EXPECT_FALSE(state->alive());
+    EXPECT_TRUE(state->_host->closed());
+    ASSERT_TRUE(spinUntil([&] { return state.use_count() == 1; }));
+    PlatformServices::instance() = saved;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    // The window's close must not end the test program.
+    QApplication::setQuitOnLastWindowClosed(false);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,294 @@
+#include "fake_broadcaster.h"
+#include "scripted_phone.h"
+#include "send_page_state.h"
+#include "send_page_view.h"
+#include "transfer_host.h"
+#include "upload_cancellation.h"
+
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+using Op = BroadcastScript::Op;
+
+namespace {
+
+const QString startFailed = u"Não foi possível anunciar o computador na rede."_s;
+
+// A send page state with a real TransferHost on loopback and a scripted
+// broadcaster. Every test ends with every hold released and every wait of
+// the start-up finished: the state is then held by the test alone.
+class Lifecycle : public ::testing::Test {
+protected:
+    void SetUp() override { previous = installFakeBroadcaster(script); }
+
+    void TearDown() override
+    {
+        for (auto& step : script->steps)
+            step.hold = false;
+        if (state) {
+            if (state->alive())
+                state->dispose();
+            EXPECT_TRUE(spinUntil([&] { return state.use_count() == 1; }))
+                << "a wait of the start-up never ended";
+        }
+        PlatformServices::instance().broadcaster = previous;
+    }
+
+    void start(quint32 draw = 427)
+    {
+        SendPageState::Options options;
+        options.random = [this, draw](quint32 bound) {
+            drawBound = bound;
+            return draw;
+        };
+        options.makeHost = [this](std::function<void()> callback) {
+            onChanged = callback;
+            return TransferHost::create(callback);
+        };
+        state = SendPageState::create(options);
+        state->attachView(&view);
+        state->initState();
+    }
+
+    // The port the broadcaster was created with, from the journal.
+    quint16 announcedPort() const
+    {
+        for (const QString& line : script->journal)
+            if (line.startsWith(u"create "_s))
+                return quint16(line.section(u' ', -1).toUInt());
+        return 0;
+    }
+
+    bool waitPending(int count = 1)
+    {
+        return spinUntil([&] { return script->pending == count; });
+    }
+
+    std::shared_ptr<BroadcastScript> script = std::make_shared<BroadcastScript>();
+    BroadcasterFactory previous;
+    SendPageView view;
+    std::shared_ptr<SendPageState> state;
+    std::function<void()> onChanged;
+    quint32 drawBound = 0;
+};
+
+TEST_F(Lifecycle, AnnouncesNameTypeAndControlPort)
+{
+    script->steps[Op::Initialise].hold = true;
+    start(427);
+    ASSERT_TRUE(waitPending());
+    const quint16 port = announcedPort();
+    ASSERT_NE(port, 0);
+    EXPECT_EQ(script->journal.first(), u"create Mac 0427 _zelvorapro._tcp %1"_s.arg(port));
+    EXPECT_EQ(state->_name, u"Mac 0427"_s);
+    EXPECT_EQ(drawBound, 10000u);
+
+    // The control port is open before the announcement exists, and the
+    // change callback redraws meanwhile.
+    ScriptedPhone phone;
+    ASSERT_TRUE(phone.connectTo(port));
+    EXPECT_EQ(phone.readAtLeast(3), QByteArray("OK\n"));
+    const int before = state->builds();
+    phone.sendLine(ScriptedPhone::idleLine("Pixel 8"));
+    ASSERT_TRUE(spinUntil([&] { return state->builds() > before; }));
+    EXPECT_EQ(state->_host->device(), std::optional<QString>(u"Pixel 8"_s));
+    EXPECT_FALSE(state->_announced);
+
+    script->release(Op::Initialise);
+    ASSERT_TRUE(spinUntil([&] { return state->_announced; }));
+    EXPECT_NE(state->_broadcast, nullptr);
+    EXPECT_FALSE(state->_error);
+    EXPECT_EQ(script->count(u"stop"_s), 0);
+
+    state->dispose();
+    EXPECT_TRUE(phone.waitForClose());
+    ASSERT_TRUE(spinUntil([&] { return script->count(u"stop done"_s) == 1; }));
+    EXPECT_TRUE(state->_host->closed());
+}
+
+struct DisposalCase {
+    const char* name;
+    int heldOp;          // -1: dispose before the loop turns, while listen waits
+    QStringList journal; // after the create line
+    bool kept;           // the broadcaster was kept in _broadcast
+};
+
+class DisposedDuring : public Lifecycle, public ::testing::WithParamInterface<DisposalCase> {};
+
+TEST_P(DisposedDuring, EndsQuietlyAndStopsWhatWasInitialised)
+{
+    const DisposalCase& c = GetParam();
+    if (c.heldOp >= 0)
+        script->steps[c.heldOp].hold = true;
+    start();
+    if (c.heldOp >= 0) {
+        ASSERT_TRUE(waitPending());
+    }
+    const int builds = state->builds();
+    state->dispose();
+    if (c.heldOp >= 0)
+        script->release(Op(c.heldOp));
+    ASSERT_TRUE(spinUntil([&] { return state.use_count() == 1 && script->pending == 0; }));
+
+    QStringList journal = script->journal;
+    if (c.heldOp >= 0 && !journal.isEmpty())
+        journal.removeFirst(); // the create line, with its port
+    EXPECT_EQ(journal, c.journal);
+    EXPECT_FALSE(state->_announced);
+    EXPECT_FALSE(state->_error);
+    EXPECT_EQ(state->_broadcast != nullptr, c.kept);
+    EXPECT_TRUE(state->_host->closed());
+    spinFor(std::chrono::milliseconds(20));
+    EXPECT_EQ(state->builds(), builds) << "a disposed screen was redrawn";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DisposedDuring,
+                         ::testing::Values(
+                             // listen fails because the host was closed; no broadcaster is made.
+                             DisposalCase{"Listen", -1, {}, false},
+                             // Its own stop ends the unkept broadcaster; it is never started.
+                             DisposalCase{"Initialise",
+                                          Op::Initialise,
+                                          {u"initialise"_s, u"initialise done"_s, u"stop"_s,
+                                           u"stop done"_s, u"destroyed"_s},
+                                          false},
+                             // dispose stops it while its start is still pending.
+                             DisposalCase{"Start",
+                                          Op::Start,
+                                          {u"initialise"_s, u"initialise done"_s, u"start"_s,
+                                           u"stop"_s, u"stop done"_s, u"start done"_s},
+                                          true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct FailureCase {
+    const char* name;
+    int failingOp; // -1: no broadcaster registered
+    bool kept;     // the broadcaster stays in _broadcast, to be stopped by dispose
+};
+
+class StartFailure : public Lifecycle, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(StartFailure, ClosesTheHostAndShowsTheMessageForGood)
+{
+    const FailureCase& c = GetParam();
+    if (c.failingOp < 0)
+        PlatformServices::instance().broadcaster = nullptr;
+    else
+        script->steps[c.failingOp].fail = true;
+    // Hold the start-up at the listening port so that a phone gets in first.
+    script->steps[Op::Initialise].hold = c.failingOp >= 0;
+    start();
+    ScriptedPhone phone;
+    if (c.failingOp >= 0) {
+        ASSERT_TRUE(waitPending());
+        ASSERT_TRUE(phone.connectTo(announcedPort()));
+        EXPECT_EQ(phone.readAtLeast(3), QByteArray("OK\n"));
+        script->release(Op::Initialise);
+        EXPECT_TRUE(phone.waitForClose()) << "the phone connected meanwhile was not dropped";
+    }
+    ASSERT_TRUE(spinUntil([&] { return state->_error.has_value(); }));
+    EXPECT_EQ(*state->_error, startFailed);
+    EXPECT_FALSE(state->_announced);
+    EXPECT_TRUE(state->_host->closed());
+    EXPECT_EQ(state->_broadcast != nullptr, c.kept);
+    // The failure path itself stops nothing.
+    EXPECT_EQ(script->count(u"stop"_s), 0);
+
+    // A phone that tries again is refused: the port is closed.
+    if (c.failingOp >= 0) {
+        ScriptedPhone late;
+        EXPECT_FALSE(late.connectTo(announcedPort(), std::chrono::milliseconds(500)) &&
+                     late.readAtLeast(3, std::chrono::milliseconds(300)) == "OK\n");
+    }
+
+    state->dispose();
+    ASSERT_TRUE(spinUntil([&] { return state.use_count() == 1; }));
+    EXPECT_EQ(script->count(u"stop done"_s), c.kept ? 1 : 0);
+    EXPECT_EQ(*state->_error, startFailed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StartFailure,
+                         ::testing::Values(FailureCase{"Start", Op::Start, true},
+                                           FailureCase{"Initialise", Op::Initialise, false},
+                                           FailureCase{"NoBroadcaster", -1, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Lifecycle, ChangeCallbackAfterDisposeDoesNothing)
+{
+    start();
+    ASSERT_TRUE(spinUntil([&] { return state->_announced; }));
+    ASSERT_TRUE(onChanged);
+    state->dispose();
+    spinFor(std::chrono::milliseconds(20));
+    const int builds = state->builds();
+    onChanged();
+    spinFor(std::chrono::milliseconds(20));
+    EXPECT_EQ(state->builds(), builds);
+
+    // Nor once the state itself is gone.
+    ASSERT_TRUE(spinUntil([&] { return state.use_count() == 1; }));
+    state.reset();
+    onChanged();
+    spinFor(std::chrono::milliseconds(20));
+}
+
+TEST_F(Lifecycle, RedrawRequestsCoalesceToOneBuildPerTurn)
+{
+    start();
+    ASSERT_TRUE(spinUntil([&] { return state->_announced; }));
+    spinFor(std::chrono::milliseconds(20));
+    const int builds = state->builds();
+    for (int i = 0; i < 5; ++i)
+        onChanged();
+    spinFor(std::chrono::milliseconds(20));
+    EXPECT_EQ(state->builds(), builds + 1);
+}
+
+TEST_F(Lifecycle, DisposeCancelsTheBatchBeforeClosing)
+{
+    start();
+    ASSERT_TRUE(spinUntil([&] { return state->_announced; }));
+    auto cancellation = std::make_shared<UploadCancellation>();
+    state->_cancellation = cancellation;
+    state->dispose();
+    EXPECT_TRUE(cancellation->cancelled);
+    EXPECT_TRUE(state->_host->closed());
+    EXPECT_EQ(script->count(u"stop"_s), 1);
+    state->_cancellation.reset();
+}
+
+struct NameCase {
+    quint32 draw;
+    const char* name;
+};
+
+class Names : public Lifecycle, public ::testing::WithParamInterface<NameCase> {};
+
+TEST_P(Names, AreMacAndFourDigits)
+{
+    const NameCase& c = GetParam();
+    EXPECT_EQ(SendPageState::nameFor(c.draw), QString::fromUtf8(c.name));
+    start(c.draw);
+    EXPECT_EQ(state->_name, QString::fromUtf8(c.name));
+    EXPECT_EQ(state->_name.size(), 8);
+}
+
+INSTANTIATE_TEST_SUITE_P(Draws, Names,
+                         ::testing::Values(NameCase{0, "Mac 0000"}, NameCase{7, "Mac 0007"},
+                                           NameCase{427, "Mac 0427"}, NameCase{9999, "Mac 9999"}),
+                         [](const auto& info) { return std::to_string(info.param.draw); });
+
+TEST_F(Lifecycle, SystemDrawGivesANameOfFourDigits)
+{
+    const QRegularExpression pattern(u"^Mac [0-9]{4}$"_s);
+    for (int i = 0; i < 20; ++i) {
+        auto drawn = SendPageState::create();
+        drawn->initState();
+        EXPECT_TRUE(pattern.match(drawn->_name).hasMatch()) << drawn->_name.toStdString();
+        drawn->dispose();
+        ASSERT_TRUE(spinUntil([&] { return drawn.use_count() == 1; }));
+    }
+}
+
+} // namespace

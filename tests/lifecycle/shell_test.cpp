@@ -1,0 +1,210 @@
+#include "app_main.h"
+#include "fake_broadcaster.h"
+#include "platform_services.h"
+#include "scripted_phone.h"
+#include "send_page.h"
+#include "send_page_view.h"
+#include "theme.h"
+#include "transfer_host.h"
+#include "zelvora_pro_envio.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLocale>
+#include <QStyle>
+#include <QTemporaryFile>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <stdexcept>
+#include <unistd.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Everything written to stderr while `action` runs.
+template <typename Action> QString capturedStderr(Action action)
+{
+    QTemporaryFile file;
+    if (!file.open())
+        return u"(no temporary file)"_s;
+    std::fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    dup2(file.handle(), STDERR_FILENO);
+    action();
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    file.seek(0);
+    return QString::fromUtf8(file.readAll());
+}
+
+// CIE L* (the tone) of a colour.
+double toneOf(const QColor& colour)
+{
+    auto linear = [](double c) {
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    const double y = 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) +
+                     0.0722 * linear(colour.blueF());
+    return y > 216.0 / 24389.0 ? 116 * std::cbrt(y) - 16 : y * 24389.0 / 27.0;
+}
+
+// A panel that is never shown: these tests only install it.
+class IdlePanel : public FileOpenPanel {
+public:
+    QCoro::Task<std::optional<QString>> pickOne(const FileFilter&) override
+    {
+        co_return std::nullopt;
+    }
+    QCoro::Task<QStringList> pickMany(const FileFilter&) override { co_return QStringList{}; }
+};
+
+// The app's widgets with a fake broadcaster that announces at once; the
+// registry is restored afterwards.
+class Shell : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        saved = PlatformServices::instance();
+        installFakeBroadcaster(script);
+    }
+    void TearDown() override
+    {
+        // Let the disposed states finish their waits before the registry goes back.
+        spinFor(std::chrono::milliseconds(20));
+        PlatformServices::instance() = saved;
+    }
+    std::shared_ptr<BroadcastScript> script = std::make_shared<BroadcastScript>();
+    PlatformServices saved;
+};
+
+TEST_F(Shell, SendPageStartsItsStateAndDisposesItOnDestruction)
+{
+    auto page = std::make_unique<SendPage>();
+    const std::shared_ptr<SendPageState> state = page->state();
+    EXPECT_TRUE(state->alive());
+    EXPECT_GE(state->builds(), 1) << "the first build follows initState";
+    EXPECT_TRUE(state->_name.startsWith(u"Mac "_s));
+    ASSERT_TRUE(spinUntil([&] { return state->_announced; }));
+
+    // createState gives a fresh state with every field at its initial value.
+    auto fresh = page->createState();
+    EXPECT_NE(fresh, state);
+    EXPECT_FALSE(fresh->alive());
+    EXPECT_EQ(fresh->_host, nullptr);
+    EXPECT_TRUE(fresh->_name.isEmpty());
+    EXPECT_EQ(fresh->_broadcast, nullptr);
+    EXPECT_FALSE(fresh->_announced || fresh->_picking || fresh->_dragging ||
+                 fresh->_cancelRemaining);
+    EXPECT_EQ(fresh->_cancellation, nullptr);
+    EXPECT_TRUE(fresh->_currentFile.isEmpty());
+    EXPECT_EQ(fresh->_currentIndex + fresh->_totalFiles + fresh->_percent, 0);
+    EXPECT_FALSE(fresh->_error);
+    EXPECT_TRUE(fresh->_log.isEmpty());
+    fresh->dispose(); // never started: nothing to stop or close
+
+    page.reset();
+    EXPECT_FALSE(state->alive());
+    EXPECT_TRUE(state->_host->closed());
+    ASSERT_TRUE(spinUntil([&] { return state.use_count() == 1; }));
+    EXPECT_EQ(script->count(u"stop done"_s), 1);
+}
+
+TEST_F(Shell, RootHasTheTitleThemeAndLocaleWhateverTheSystem)
+{
+    // A light system palette and another language beforehand change nothing.
+    QApplication::setPalette(QPalette(Qt::white));
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    ZelvoraProEnvio root;
+    EXPECT_EQ(root.windowTitle(), u"Zelvora Pro · Envio"_s);
+    EXPECT_EQ(QLocale().name(), u"en_US"_s);
+    EXPECT_EQ(QApplication::style()->name().toLower(), u"fusion"_s);
+    EXPECT_EQ(root.palette().color(QPalette::Window).rgba(), 0xFF151B20u);
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window).rgba(), 0xFF151B20u);
+    EXPECT_TRUE(root.autoFillBackground());
+    ASSERT_NE(root.home(), nullptr);
+    EXPECT_TRUE(root.home()->state()->alive());
+}
+
+TEST(Theme, TonesFollowTheSeed)
+{
+    const Theme& theme = Theme::dark();
+    struct ToneCase {
+        const char* role;
+        QColor colour;
+        double low;
+        double high;
+    };
+    const ToneCase cases[] = {
+        {"primary", theme.primary, 79, 81},
+        {"primaryContainer", theme.primaryContainer, 29, 31},
+        {"surface", theme.surface, 5, 10},
+        {"outline", theme.outline, 59, 61},
+        {"onSurface", theme.onSurface, 89, 91},
+    };
+    for (const ToneCase& c : cases) {
+        const double tone = toneOf(c.colour);
+        EXPECT_GE(tone, c.low) << c.role;
+        EXPECT_LE(tone, c.high) << c.role;
+    }
+    // The primary keeps the seed's hue (a yellow-green) and is vivid; the
+    // surface is nearly grey.
+    const QColor seed = QColor::fromRgba(Theme::seedColor);
+    EXPECT_NEAR(theme.primary.hslHueF() * 360, seed.hslHueF() * 360, 12);
+    EXPECT_GT(theme.primary.hslSaturationF(), 0.5);
+    const QColor s = theme.surface;
+    EXPECT_LT(std::max({s.red(), s.green(), s.blue()}) - std::min({s.red(), s.green(), s.blue()}),
+              12);
+    EXPECT_EQ(theme.windowBackground.rgba(), 0xFF151B20u);
+}
+
+struct PanelCase {
+    const char* name;
+    std::function<std::shared_ptr<FileOpenPanel>()> native;
+    bool installed;
+    const char* logged; // a text the one console line holds; empty: nothing logged
+};
+
+class FilePanelRegistration : public Shell, public ::testing::WithParamInterface<PanelCase> {};
+
+TEST_P(FilePanelRegistration, InstallsOrWarnsOnceAndGoesOn)
+{
+    const PanelCase& c = GetParam();
+    PlatformServices::instance().nativeFilePanel = c.native;
+    PlatformServices::instance().filePanel = nullptr;
+    QWidget frame;
+    const QString log = capturedStderr([&] { appMain(&frame); });
+    EXPECT_EQ(PlatformServices::instance().filePanel != nullptr, c.installed);
+    if (*c.logged) {
+        EXPECT_EQ(log.count(u'\n'), 1) << log.toStdString();
+        EXPECT_TRUE(log.contains(u"file-open panel"_s)) << log.toStdString();
+        EXPECT_TRUE(log.contains(QString::fromUtf8(c.logged))) << log.toStdString();
+        EXPECT_TRUE(log.contains(u"may not work as expected"_s)) << log.toStdString();
+    } else {
+        EXPECT_TRUE(log.isEmpty()) << log.toStdString();
+    }
+    // Start-up went on: the root is the frame's content, on the send screen.
+    auto* root = frame.findChild<ZelvoraProEnvio*>();
+    ASSERT_NE(root, nullptr);
+    EXPECT_TRUE(root->home()->state()->alive());
+    EXPECT_EQ(frame.window()->windowTitle(), u"Zelvora Pro · Envio"_s);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FilePanelRegistration,
+    ::testing::Values(PanelCase{"Installs", [] { return std::make_shared<IdlePanel>(); }, true, ""},
+                      PanelCase{"Throws",
+                                []() -> std::shared_ptr<FileOpenPanel> {
+                                    throw std::runtime_error("panel plug-in missing");
+                                },
+                                false, "panel plug-in missing"},
+                      PanelCase{"ThrowsNonStandard",
+                                []() -> std::shared_ptr<FileOpenPanel> { throw 42; }, false,
+                                "unknown type"},
+                      PanelCase{"NoneRegistered", nullptr, false, "no native implementation"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
