@@ -1,4 +1,223 @@
 #include "http_client.h"
 
-// Placeholder until the upload client lands.
-void HttpClient::forceClose() {}
+#include "failures.h"
+#include "http_reply_parser.h"
+
+#include <QTcpSocket>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// What the socket may hold of the reply before we take it: a peer that
+// talks while we upload is throttled by TCP instead of filling our memory.
+constexpr qint64 replyReadBufferBytes = 64 * 1024;
+
+QByteArray hostHeader(const QUrl& url)
+{
+    QByteArray host = url.host(QUrl::FullyEncoded).toLatin1();
+    if (host.contains(':'))
+        host = '[' + host + ']';
+    const int port = url.port(80);
+    if (port != 80)
+        host += ':' + QByteArray::number(port);
+    return host;
+}
+
+} // namespace
+
+HttpClient::HttpClient(std::chrono::milliseconds connectTimeout)
+    : _connectTimeout(connectTimeout), _socket(new QTcpSocket(this))
+{
+    _socket->setReadBufferSize(replyReadBufferBytes);
+    _timer.setSingleShot(true);
+    QObject::connect(&_timer, &QTimer::timeout, this, [this] {
+        _timedOut = true;
+        poke();
+    });
+    // Handlers only record and post a wake-up; they never run the waiter.
+    QObject::connect(_socket, &QTcpSocket::errorOccurred, this,
+                     [this](QAbstractSocket::SocketError error) {
+                         if (error == QAbstractSocket::RemoteHostClosedError)
+                             _ended = true;
+                         else if (!_socketError)
+                             _socketError = _socket->errorString();
+                         poke();
+                     });
+    QObject::connect(_socket, &QTcpSocket::disconnected, this, [this] {
+        _ended = true;
+        poke();
+    });
+    QObject::connect(_socket, &QTcpSocket::stateChanged, this, [this] { poke(); });
+    QObject::connect(_socket, &QTcpSocket::bytesWritten, this, [this] { poke(); });
+    QObject::connect(_socket, &QTcpSocket::readyRead, this, [this] { poke(); });
+}
+
+HttpClient::~HttpClient()
+{
+    QObject::disconnect(_socket, nullptr, this, nullptr);
+    _socket->abort();
+}
+
+void HttpClient::poke()
+{
+    if (!_waiter || _pokePosted)
+        return;
+    _pokePosted = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            _pokePosted = false;
+            if (auto waiter = std::exchange(_waiter, nullptr))
+                waiter.resume();
+        },
+        Qt::QueuedConnection);
+}
+
+void HttpClient::throwIfBroken() const
+{
+    if (_forced)
+        throw SocketError(u"A conexão foi fechada."_s);
+    if (_socketError)
+        throw SocketError(*_socketError);
+}
+
+QCoro::Task<> HttpClient::open(QUrl url)
+{
+    throwIfBroken();
+    _socket->connectToHost(url.host(), quint16(url.port(80)));
+    _timedOut = false;
+    _timer.start(_connectTimeout);
+    for (;;) {
+        throwIfBroken();
+        if (_socket->state() == QAbstractSocket::ConnectedState)
+            break;
+        if (_ended || _socket->state() == QAbstractSocket::UnconnectedState)
+            throw SocketError(_socket->errorString());
+        if (_timedOut) {
+            _socket->abort();
+            throw SocketError(u"O telefone não aceitou a conexão a tempo."_s);
+        }
+        co_await changed();
+    }
+    _timer.stop();
+}
+
+void HttpClient::begin(const QByteArray& method, const QUrl& url, qint64 contentLength,
+                       const Headers& headers)
+{
+    throwIfBroken();
+    QByteArray target = url.path(QUrl::FullyEncoded).toLatin1();
+    if (target.isEmpty())
+        target = "/";
+    if (url.hasQuery())
+        target += '?' + url.query(QUrl::FullyEncoded).toLatin1();
+    QByteArray head = method + ' ' + target + " HTTP/1.1\r\nHost: " + hostHeader(url) +
+                      "\r\nContent-Length: " + QByteArray::number(contentLength) + "\r\n";
+    for (const auto& [name, value] : headers)
+        head += name + ": " + value + "\r\n";
+    head += "\r\n";
+    _contentLength = contentLength;
+    _bodyWritten = 0;
+    if (_socket->write(head) != head.size())
+        throw SocketError(_socket->errorString());
+}
+
+void HttpClient::failBody(qint64 wouldBe)
+{
+    forceClose();
+    throw IoError(u"O arquivo mudou durante o envio (%1 bytes em vez de %2)."_s.arg(wouldBe).arg(
+        _contentLength));
+}
+
+void HttpClient::write(const QByteArray& bytes)
+{
+    throwIfBroken();
+    if (_contentLength < 0 || bytes.size() > _contentLength - _bodyWritten)
+        failBody(_bodyWritten + bytes.size());
+    if (_socket->write(bytes) != bytes.size())
+        throw SocketError(_socket->errorString());
+    _bodyWritten += bytes.size();
+    // Hands what the system takes right now, instead of a loop turn later.
+    _socket->flush();
+}
+
+QCoro::Task<> HttpClient::flush()
+{
+    for (;;) {
+        throwIfBroken();
+        // Everything handed to the system counts as written, even if the
+        // phone has answered and closed since (it may reply early).
+        if (_socket->bytesToWrite() == 0)
+            break;
+        if (_ended || _socket->state() != QAbstractSocket::ConnectedState)
+            throw SocketError(u"O telefone encerrou a conexão."_s);
+        co_await changed();
+    }
+}
+
+void HttpClient::readReply()
+{
+    while (_socket->bytesAvailable() > 0)
+        _reply->feed(_socket->read(replyReadBufferBytes));
+}
+
+QCoro::Task<int> HttpClient::finish(std::chrono::milliseconds headTimeout)
+{
+    throwIfBroken();
+    if (_bodyWritten != _contentLength)
+        failBody(_bodyWritten);
+    co_await flush();
+    _reply = std::make_unique<HttpReplyParser>();
+    _timedOut = false;
+    _timer.start(headTimeout);
+    for (;;) {
+        // What already arrived counts even if the connection broke since.
+        if (_forced)
+            throwIfBroken();
+        readReply();
+        if (_reply->headDone())
+            break;
+        throwIfBroken();
+        if (_ended) {
+            _reply->end();
+            if (_reply->headDone())
+                break;
+            throw SocketError(u"O telefone encerrou a conexão sem responder."_s);
+        }
+        if (_timedOut)
+            throw TimeoutError(u"O telefone não respondeu a tempo."_s);
+        co_await changed();
+    }
+    _timer.stop();
+    co_return _reply->status();
+}
+
+QCoro::Task<QByteArray> HttpClient::readBody()
+{
+    for (;;) {
+        if (_forced)
+            throwIfBroken();
+        readReply();
+        if (_reply->done())
+            break;
+        throwIfBroken();
+        if (_ended) {
+            _reply->end();
+            break;
+        }
+        co_await changed();
+    }
+    co_return _reply->body();
+}
+
+void HttpClient::forceClose()
+{
+    if (_forced)
+        return;
+    _forced = true;
+    _timer.stop();
+    // abort() emits its signals synchronously; the handlers only post.
+    _socket->abort();
+    poke();
+}

@@ -1,9 +1,99 @@
 #pragma once
 
-// The one-request HTTP/1.1 client of an upload; one per upload.
-class HttpClient {
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QTimer>
+#include <QUrl>
+#include <chrono>
+#include <coroutine>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+#include <utility>
+
+class QTcpSocket;
+class HttpReplyParser;
+
+// The one-request HTTP/1.1 client of an upload, over a connection of its
+// own. The body is not buffered here: each write goes to the socket at once
+// and flush() waits until the socket has handed it all to the system.
+//
+// Every wait suspends on the client's own wake-up, which socket events,
+// timers and forceClose() only ever post to the event loop; so forceClose()
+// never resumes a waiter synchronously, and the waiter, once resumed, finds
+// the client closed and fails with SocketError.
+//
+// Not deleted while something awaits it: forceClose() first, let the waiter
+// fail, then deleteLater().
+class HttpClient : public QObject {
 public:
-    // Drops the connection at once; every pending operation fails. Never
-    // resumes a waiting coroutine synchronously: callers go on iterating.
+    using Headers = QList<std::pair<QByteArray, QByteArray>>;
+
+    explicit HttpClient(std::chrono::milliseconds connectTimeout);
+    ~HttpClient() override;
+
+    // Connects to the URL's host and port. Throws SocketError when the
+    // connection is refused, unreachable, not made within the connect
+    // time-out, or force-closed meanwhile.
+    QCoro::Task<> open(QUrl url);
+
+    // Puts the request head on the connection. `headers` follow Host and
+    // Content-Length in the given order; the body must then be exactly
+    // `contentLength` bytes.
+    void begin(const QByteArray& method, const QUrl& url, qint64 contentLength,
+               const Headers& headers);
+
+    // Hands a piece of the body to the socket. A piece that would take the
+    // body past the announced length is not written: the connection is
+    // aborted and IoError thrown, so no body of another length goes out.
+    void write(const QByteArray& bytes);
+
+    // Waits until nothing is left to write. Throws SocketError when the
+    // connection breaks or is force-closed.
+    QCoro::Task<> flush();
+
+    // Ends the request and waits at most `headTimeout` for the reply's
+    // status and headers; completes with the status. Throws IoError (and
+    // aborts) if the body is short of the announced length, TimeoutError
+    // when the head does not come in time, SocketError, or FormatError for
+    // a reply that is not HTTP.
+    QCoro::Task<int> finish(std::chrono::milliseconds headTimeout);
+
+    // The reply body, read to its end without a time limit; at most
+    // HttpReplyParser::bodyLimit bytes, else FormatError.
+    QCoro::Task<QByteArray> readBody();
+
+    // Drops the connection at once; every pending and later operation fails.
     void forceClose();
+
+    bool closed() const { return _forced; }
+    qint64 bodyWritten() const { return _bodyWritten; }
+
+private:
+    struct Wake {
+        HttpClient* client;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> waiter) noexcept { client->_waiter = waiter; }
+        void await_resume() const noexcept {}
+    };
+    // Suspends until the next event that may have changed the client's state.
+    Wake changed() { return Wake{this}; }
+    void poke();
+    void throwIfBroken() const;
+    [[noreturn]] void failBody(qint64 wouldBe);
+    void readReply();
+
+    std::chrono::milliseconds _connectTimeout;
+    QTcpSocket* _socket;
+    QTimer _timer;
+    bool _timedOut = false;
+    bool _forced = false;
+    bool _ended = false;
+    std::optional<QString> _socketError;
+    std::coroutine_handle<> _waiter;
+    bool _pokePosted = false;
+    qint64 _contentLength = -1;
+    qint64 _bodyWritten = 0;
+    std::unique_ptr<HttpReplyParser> _reply;
 };

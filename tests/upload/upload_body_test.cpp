@@ -1,0 +1,202 @@
+#include "file_chunk_source.h"
+#include "scripted_chunk_source.h"
+#include "upload_support.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+TEST_F(UploadTest, RequestHeadAndBodyOnTheWire)
+{
+    const QString name = u"Canção nova (1)!*'~ x.mp3"_s;
+    const QString path = writeFile(dir, u"file.bin"_s, 2 * FileChunkSource::chunkBytes + 7);
+    const qint64 length = QFileInfo(path).size();
+    destination = target(std::nullopt, R"({"maxBytes": 16777216})");
+    endpoint.answer(200, "ok");
+    endpoint.setStoreLimit(length);
+    auto result = send(name, length, FileChunkSource::open(path));
+    ASSERT_TRUE(settle(result));
+    ASSERT_EQ(failureOf(*result).type, "none") << failureOf(*result).message.toStdString();
+
+    const auto& seen = endpoint.last();
+    const QList<QByteArray> lines = seen.head.split('\n');
+    EXPECT_EQ(lines.value(0).trimmed(),
+              "POST /" + QByteArray(ScriptedPhone::route) + "/upload HTTP/1.1");
+    EXPECT_EQ(seen.header("host"), "127.0.0.1:" + QByteArray::number(endpoint.port()));
+    EXPECT_EQ(seen.header("content-length"), QByteArray::number(length));
+    EXPECT_EQ(seen.header("x-file-name"), "Can%C3%A7%C3%A3o%20nova%20(1)!*'~%20x.mp3");
+    EXPECT_EQ(seen.header("x-upload-session"), ScriptedPhone::session);
+    EXPECT_EQ(lines.size(), 5) << "no header beyond Host, Content-Length and the two of ours";
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(seen.body, file.readAll());
+    EXPECT_EQ(progress, (QList<qint64>{FileChunkSource::chunkBytes, 2 * FileChunkSource::chunkBytes,
+                                       length}));
+    expectCleanedUp();
+}
+
+TEST_F(UploadTest, EmptyChunksAreFlushedAndReportedButNotCounted)
+{
+    auto source = std::make_shared<ScriptedChunkSource>(QList<QByteArray>{"", "abc", "", "de", ""});
+    auto result = send(u"a.wav"_s, 5, source);
+    ASSERT_TRUE(settle(result));
+    EXPECT_EQ(result->value.value_or(u"?"_s), u"ok"_s);
+    EXPECT_EQ(progress, (QList<qint64>{0, 3, 3, 5, 5}));
+    EXPECT_EQ(endpoint.last().body, QByteArray("abcde"));
+    expectCleanedUp();
+}
+
+TEST_F(UploadTest, LengthEqualToTheLimitPasses)
+{
+    const QString path = writeFile(dir, u"a.mp3"_s, destination->maxBytes);
+    auto result = send(u"a.mp3"_s, destination->maxBytes, FileChunkSource::open(path));
+    ASSERT_TRUE(settle(result));
+    EXPECT_EQ(failureOf(*result).type, "none");
+    EXPECT_EQ(endpoint.last().bodyBytes, destination->maxBytes);
+}
+
+namespace {
+
+struct EarlyCase {
+    const char* label;
+    bool cancelledFirst;
+    bool staleDestination;
+    const char* name;
+    qint64 length;
+    std::string type;
+    QString message;
+};
+
+std::ostream& operator<<(std::ostream& out, const EarlyCase& c)
+{
+    return out << c.label;
+}
+
+class UploadEarlyChecks : public UploadTest, public ::testing::WithParamInterface<EarlyCase> {};
+
+const QString incompatible = u"Formato ou tamanho de arquivo incompatível."_s;
+
+} // namespace
+
+TEST_P(UploadEarlyChecks, FailBeforeAnythingIsOpened)
+{
+    const EarlyCase& c = GetParam();
+    if (c.cancelledFirst)
+        cancellation->cancel();
+    if (c.staleDestination)
+        target();
+    auto source = std::make_shared<ScriptedChunkSource>(QList<QByteArray>{"abc"});
+    auto result = send(QString::fromUtf8(c.name), c.length, source);
+    ASSERT_TRUE(settle(result));
+    EXPECT_EQ(failureOf(*result).type, c.type);
+    EXPECT_EQ(failureOf(*result).message, c.message);
+    spinFor(50ms);
+    EXPECT_EQ(endpoint.connections(), 0);
+    EXPECT_EQ(source->reads(), 0);
+    EXPECT_FALSE(source->cancelled());
+    expectCleanedUp();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Order, UploadEarlyChecks,
+    ::testing::Values(
+        EarlyCase{"cancelled_before_all", true, true, "a.txt", 0, "UploadCancelled", {}},
+        EarlyCase{"stale_before_size", false, true, "a.txt", (1 << 20) + 1, "StateError",
+                  u"O destino mudou. Selecione os arquivos novamente."_s},
+        EarlyCase{"size_before_extension", false, false, "a.txt", (1 << 20) + 1, "FormatError",
+                  u"O limite por arquivo é de 1 MB."_s},
+        EarlyCase{"extension", false, false, "a.txt", 10, "FormatError", incompatible},
+        EarlyCase{"no_extension", false, false, "mp3", 10, "FormatError", incompatible},
+        EarlyCase{"length_zero", false, false, "a.MP3", 0, "FormatError", incompatible},
+        EarlyCase{"length_negative", false, false, "a.mp3", -1, "FormatError", incompatible}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+namespace {
+
+struct MismatchCase {
+    const char* label;
+    QList<QByteArray> chunks;
+    qint64 length;
+    QByteArray bodyOnWire;
+};
+
+std::ostream& operator<<(std::ostream& out, const MismatchCase& c)
+{
+    return out << c.label;
+}
+
+class UploadLengthMismatch : public UploadTest,
+                             public ::testing::WithParamInterface<MismatchCase> {};
+
+} // namespace
+
+TEST_P(UploadLengthMismatch, NeverPutsAnotherLengthOnTheWire)
+{
+    const MismatchCase& c = GetParam();
+    auto source = std::make_shared<ScriptedChunkSource>(c.chunks);
+    auto result = send(u"a.mp3"_s, c.length, source);
+    ASSERT_TRUE(settle(result));
+    EXPECT_EQ(failureOf(*result).type, "IoError");
+    ASSERT_TRUE(
+        spinUntil([&] { return endpoint.connections() == 1 && endpoint.last().peerClosed; }));
+    EXPECT_EQ(endpoint.last().body, c.bodyOnWire);
+    EXPECT_EQ(endpoint.last().contentLength, c.length);
+    expectCleanedUp();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, UploadLengthMismatch,
+    ::testing::Values(MismatchCase{"first_chunk_too_long", {"abcdef"}, 4, ""},
+                      MismatchCase{"later_chunk_too_long", {"ab", "cdef"}, 4, "ab"},
+                      MismatchCase{"ends_short", {"ab"}, 4, "ab"},
+                      MismatchCase{"ends_short_after_empty", {"ab", ""}, 4, "ab"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(UploadTest, ReadFailureOfTheSourcePassesThrough)
+{
+    auto source = std::make_shared<ScriptedChunkSource>(QList<QByteArray>{"ab", "cd"});
+    source->failAt(1);
+    auto result = send(u"a.mp3"_s, 4, source);
+    ASSERT_TRUE(settle(result));
+    EXPECT_EQ(failureOf(*result).type, "IoError");
+    EXPECT_EQ(failureOf(*result).message, u"leitura falhou"_s);
+    EXPECT_EQ(progress, QList<qint64>{2});
+    EXPECT_TRUE(source->cancelled());
+    expectCleanedUp();
+}
+
+TEST_F(UploadTest, PhoneClosingMidUploadIsSocketError)
+{
+    endpoint.setBehaviour(ScriptedHttpEndpoint::Behaviour::CloseAfter);
+    endpoint.setCloseAfterBytes(1 << 20);
+    destination = target(std::nullopt, R"({"maxBytes": 1073741824})");
+    const qint64 length = qint64(64) << 20;
+    const QString path = writeFile(dir, u"a.mp3"_s, length, {});
+    auto source = FileChunkSource::open(path);
+    auto result = send(u"a.mp3"_s, length, source);
+    ASSERT_TRUE(settle(result));
+    EXPECT_EQ(failureOf(*result).type, "SocketError");
+    EXPECT_LT(progress.value(progress.size() - 1), length);
+    expectCleanedUp();
+    EXPECT_EQ(openDescriptorsFor(path), 0);
+}
+
+TEST_F(UploadTest, SparseFileAboveFourGigabytes)
+{
+    const qint64 length = qint64(5) << 30;
+    // Holes read fast from tmpfs; some disk filesystems zero-fill them slowly.
+    const QTemporaryDir sparseDir(QDir(u"/dev/shm"_s).exists()
+                                      ? u"/dev/shm/upload-XXXXXX"_s
+                                      : QDir::tempPath() + u"/upload-XXXXXX"_s);
+    const QString path = writeFile(sparseDir, u"big.mp3"_s, length, {});
+    destination = target(std::nullopt, R"({"maxBytes": 6442450944})");
+    endpoint.setStoreLimit(0);
+    endpoint.setHashBodies(false);
+    auto result = send(u"big.mp3"_s, length, FileChunkSource::open(path));
+    ASSERT_TRUE(settle(result, 50s));
+    EXPECT_EQ(failureOf(*result).type, "none");
+    EXPECT_EQ(endpoint.last().header("content-length"), "5368709120");
+    EXPECT_EQ(endpoint.last().bodyBytes, length);
+    EXPECT_EQ(progress.size(), length / FileChunkSource::chunkBytes);
+    EXPECT_EQ(progress.value(progress.size() - 1), length);
+    expectCleanedUp();
+    EXPECT_EQ(openDescriptorsFor(path), 0);
+}

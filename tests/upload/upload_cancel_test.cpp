@@ -1,0 +1,156 @@
+#include "file_chunk_source.h"
+#include "http_client.h"
+#include "scripted_chunk_source.h"
+#include "unaccepted_listener.h"
+#include "upload_support.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Where the upload waits when it is stopped.
+enum class Wait { Connection, Chunk, Flush, Reply, ReplyBody };
+
+struct StopCase {
+    const char* label;
+    Wait wait;
+    bool closeHost; // stop by closing the host instead of cancelling
+    std::string type;
+};
+
+std::ostream& operator<<(std::ostream& out, const StopCase& c)
+{
+    return out << c.label;
+}
+
+class UploadStop : public UploadTest, public ::testing::WithParamInterface<StopCase> {};
+
+const qint64 big = 32 << 20; // more than loopback's socket buffers hold
+
+} // namespace
+
+TEST_P(UploadStop, EndsCleanlyWhereverTheUploadWaits)
+{
+    const StopCase& c = GetParam();
+    std::unique_ptr<UnacceptedListener> listener;
+    QList<QByteArray> chunks{"abc", "def"};
+    qint64 length = 6;
+    auto source = std::make_shared<ScriptedChunkSource>(chunks);
+    std::function<bool()> waiting;
+
+    switch (c.wait) {
+    case Wait::Connection:
+        listener = std::make_unique<UnacceptedListener>();
+        ASSERT_TRUE(listener->full());
+        destination = target(listener->port());
+        waiting = [] { return true; };
+        break;
+    case Wait::Chunk:
+        source->holdAt(1);
+        waiting = [&] { return source->holding(); };
+        break;
+    case Wait::Flush:
+        endpoint.setBehaviour(ScriptedHttpEndpoint::Behaviour::Stall);
+        destination = target(std::nullopt, R"({"maxBytes": 1073741824})");
+        source = std::make_shared<ScriptedChunkSource>(QList<QByteArray>{QByteArray(big, 'z')});
+        length = big;
+        waiting = [&] {
+            return cancellation->client && cancellation->client->bodyWritten() == big;
+        };
+        break;
+    case Wait::Reply:
+        // The phone would accept, but later than the stop.
+        endpoint.setDelay(2s);
+        waiting = [&] { return endpoint.connections() == 1 && endpoint.last().bodyBytes == 6; };
+        break;
+    case Wait::ReplyBody:
+        endpoint.answerRaw("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc", false);
+        waiting = [&] { return endpoint.connections() == 1 && endpoint.last().bodyBytes == 6; };
+        break;
+    }
+
+    auto result = send(u"a.mp3"_s, length, source);
+    ASSERT_TRUE(spinUntil([&] { return waiting() || result->done; }));
+    ASSERT_FALSE(result->done) << failureOf(*result).type
+                               << failureOf(*result).message.toStdString();
+    spinFor(50ms);
+    ASSERT_FALSE(result->done);
+    const QList<qint64> progressBefore = progress;
+    if (c.closeHost) {
+        auto closing = start(host->close());
+        ASSERT_TRUE(settle(closing));
+    } else {
+        cancellation->cancel();
+        EXPECT_FALSE(result->done) << "cancel() must not resume the upload synchronously";
+    }
+    ASSERT_TRUE(settle(result, 3s));
+    EXPECT_EQ(failureOf(*result).type, c.type);
+    EXPECT_EQ(progress, progressBefore) << "nothing is reported after the stop";
+    EXPECT_TRUE(source->cancelled());
+    EXPECT_TRUE(source->finishedAwaited());
+    expectCleanedUp();
+    if (c.wait == Wait::Chunk) {
+        ASSERT_TRUE(spinUntil([&] { return endpoint.last().peerClosed; }));
+        EXPECT_EQ(endpoint.last().body, QByteArray("abc"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stops, UploadStop,
+    ::testing::Values(StopCase{"cancel_connection", Wait::Connection, false, "UploadCancelled"},
+                      StopCase{"cancel_chunk", Wait::Chunk, false, "UploadCancelled"},
+                      StopCase{"cancel_flush", Wait::Flush, false, "UploadCancelled"},
+                      StopCase{"cancel_reply", Wait::Reply, false, "UploadCancelled"},
+                      StopCase{"cancel_reply_body", Wait::ReplyBody, false, "UploadCancelled"},
+                      StopCase{"close_connection", Wait::Connection, true,
+                               "UploadConnectionFailed"},
+                      StopCase{"close_flush", Wait::Flush, true, "SocketError"},
+                      StopCase{"close_reply", Wait::Reply, true, "SocketError"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(UploadTest, CancelThenHostCloseIsStillCancelled)
+{
+    endpoint.setBehaviour(ScriptedHttpEndpoint::Behaviour::NeverAnswer);
+    const QString path = writeFile(dir, u"a.mp3"_s, 100);
+    auto result = send(u"a.mp3"_s, 100, FileChunkSource::open(path));
+    ASSERT_TRUE(
+        spinUntil([&] { return endpoint.connections() == 1 && endpoint.last().bodyBytes == 100; }));
+    cancellation->cancel();
+    auto closing = start(host->close());
+    ASSERT_TRUE(settle(closing));
+    ASSERT_TRUE(settle(result));
+    EXPECT_EQ(failureOf(*result).type, "UploadCancelled");
+    expectCleanedUp();
+    EXPECT_EQ(openDescriptorsFor(path), 0);
+}
+
+TEST_F(UploadTest, CancelFromTheProgressCallbackStopsBeforeTheNextChunk)
+{
+    auto source = std::make_shared<ScriptedChunkSource>(QList<QByteArray>{"ab", "cd", "ef"});
+    auto result =
+        start(host->send(destination, u"a.mp3"_s, 6, source, cancellation, [this](qint64 total) {
+            progress.append(total);
+            cancellation->cancel();
+        }));
+    ASSERT_TRUE(settle(result));
+    EXPECT_EQ(failureOf(*result).type, "UploadCancelled");
+    EXPECT_EQ(progress, QList<qint64>{2});
+    EXPECT_LE(source->reads(), 2);
+    expectCleanedUp();
+}
+
+TEST_F(UploadTest, CancelAfterTheReplyLeavesTheResultAndLaterSendsFailAtOnce)
+{
+    endpoint.answer(200, "feito");
+    auto result =
+        send(u"a.mp3"_s, 3, std::make_shared<ScriptedChunkSource>(QList<QByteArray>{"abc"}));
+    ASSERT_TRUE(settle(result));
+    cancellation->cancel();
+    EXPECT_EQ(result->value.value_or(u"?"_s), u"feito"_s);
+    auto again =
+        send(u"a.mp3"_s, 3, std::make_shared<ScriptedChunkSource>(QList<QByteArray>{"abc"}));
+    ASSERT_TRUE(settle(again));
+    EXPECT_EQ(failureOf(*again).type, "UploadCancelled");
+    EXPECT_EQ(endpoint.connections(), 1);
+    expectCleanedUp();
+}

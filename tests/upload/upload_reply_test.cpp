@@ -1,0 +1,132 @@
+#include "file_chunk_source.h"
+#include "scripted_chunk_source.h"
+#include "upload_support.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+struct ReplyCase {
+    const char* label;
+    QByteArray reply; // raw bytes the endpoint answers with, then closes
+    std::string type; // "none" for success
+    QString text;     // the result, or the failure's message when it has one
+};
+
+QByteArray status(int code, const QByteArray& body, const QByteArray& headers = {})
+{
+    return "HTTP/1.1 " + QByteArray::number(code) +
+           " X\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n" + headers + "\r\n" +
+           body;
+}
+
+std::ostream& operator<<(std::ostream& out, const ReplyCase& c)
+{
+    return out << c.label;
+}
+
+class UploadReply : public UploadTest, public ::testing::WithParamInterface<ReplyCase> {};
+
+const QString refused = u"Envio recusado."_s;
+const QString notUtf8 = u"A resposta do telefone não é um texto UTF-8 válido."_s;
+
+} // namespace
+
+TEST_P(UploadReply, StatusAndBodyDecideTheOutcome)
+{
+    const ReplyCase& c = GetParam();
+    endpoint.answerRaw(c.reply);
+    const QString path = writeFile(dir, u"song.mp3"_s, 3000);
+    auto source = FileChunkSource::open(path);
+    auto result = send(u"song.mp3"_s, 3000, source);
+    ASSERT_TRUE(settle(result));
+    const Failure failure = failureOf(*result);
+    EXPECT_EQ(failure.type, c.type);
+    if (c.type == "none") {
+        EXPECT_EQ(result->value.value_or(u"?"_s), c.text);
+    } else if (!c.text.isNull()) {
+        EXPECT_EQ(failure.message, c.text);
+    }
+    EXPECT_EQ(endpoint.last().bodyBytes, 3000);
+    expectCleanedUp();
+    EXPECT_FALSE(source->isOpen());
+    EXPECT_EQ(openDescriptorsFor(path), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Statuses, UploadReply,
+    ::testing::Values(
+        ReplyCase{"ok_text", status(200, "Recebido: song.mp3"), "none", u"Recebido: song.mp3"_s},
+        ReplyCase{"ok_utf8", status(200, "Ol\xC3\xA1 \xE2\x9C\x93"), "none", u"Olá ✓"_s},
+        ReplyCase{"ok_empty", status(200, ""), "none", u""_s},
+        ReplyCase{"no_content", "HTTP/1.1 204 No Content\r\n\r\n", "none", u""_s},
+        ReplyCase{"ok_299", status(299, "fim"), "none", u"fim"_s},
+        // An interim 1xx reply carries no body by HTTP's rules.
+        ReplyCase{"s199_empty", status(199, ""), "HttpError", refused},
+        ReplyCase{"s199_body", status(199, "cedo"), "HttpError", refused},
+        ReplyCase{"s300_empty", status(300, ""), "HttpError", refused},
+        ReplyCase{"s300_body", status(300, "Escolha"), "HttpError", u"Escolha"_s},
+        ReplyCase{"redirect_not_followed", status(302, "", "Location: http://127.0.0.1:1/x\r\n"),
+                  "HttpError", refused},
+        ReplyCase{"redirect_body", status(302, "Movido"), "HttpError", u"Movido"_s},
+        ReplyCase{"s404_body", status(404, "Biblioteca não encontrada"), "HttpError",
+                  u"Biblioteca não encontrada"_s},
+        ReplyCase{"s404_empty", status(404, ""), "HttpError", refused},
+        ReplyCase{"s500_body", status(500, "Erro interno"), "HttpError", u"Erro interno"_s},
+        ReplyCase{"s500_empty", status(500, ""), "HttpError", refused},
+        ReplyCase{"chunked",
+                  "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n",
+                  "none", u"hello"_s},
+        ReplyCase{"until_close", "HTTP/1.1 200 OK\r\n\r\naté o fim", "none", u"até o fim"_s},
+        ReplyCase{"body_at_limit", status(200, QByteArray(1 << 20, 'a')), "none",
+                  QString(1 << 20, u'a')},
+        ReplyCase{"body_over_limit", status(200, QByteArray((1 << 20) + 1, 'a')), "FormatError",
+                  u"A resposta do telefone é longa demais."_s},
+        ReplyCase{"endless_body_over_limit", "HTTP/1.1 200 OK\r\n\r\n" + QByteArray(3 << 20, 'a'),
+                  "FormatError", u"A resposta do telefone é longa demais."_s},
+        ReplyCase{"not_http", "SSH-2.0-nope\r\n\r\n", "FormatError", {}},
+        ReplyCase{"no_reply", "", "SocketError", {}},
+        ReplyCase{
+            "cut_short", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc", "SocketError", {}},
+        ReplyCase{"invalid_byte", status(200, "ok\xFF"), "FormatError", notUtf8},
+        ReplyCase{"truncated_sequence", status(200, "ok\xE2\x82"), "FormatError", notUtf8},
+        ReplyCase{"overlong", status(200, "\xC0\x80"), "FormatError", notUtf8},
+        ReplyCase{"surrogate", status(200, "\xED\xA0\x80"), "FormatError", notUtf8},
+        ReplyCase{"not_utf8_refusal", status(500, "\xFF"), "FormatError", notUtf8}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+class UploadReplyTimeout : public UploadTest {
+protected:
+    UploadReplyTimeout() { timeouts.replyHead = 300ms; }
+};
+
+TEST_F(UploadReplyTimeout, NoReplyHeadInTimeIsTimeoutError)
+{
+    endpoint.setBehaviour(ScriptedHttpEndpoint::Behaviour::NeverAnswer);
+    const QString path = writeFile(dir, u"song.mp3"_s, 5000);
+    auto source = FileChunkSource::open(path);
+    auto result = send(u"song.mp3"_s, 5000, source);
+    ASSERT_TRUE(settle(result, 5s));
+    EXPECT_EQ(failureOf(*result).type, "TimeoutError");
+    EXPECT_EQ(endpoint.last().bodyBytes, 5000);
+    EXPECT_EQ(progress, QList<qint64>{5000});
+    expectCleanedUp();
+    EXPECT_EQ(openDescriptorsFor(path), 0);
+}
+
+TEST_F(UploadReplyTimeout, TheLimitCoversTheHeadOnlyNotTheBody)
+{
+    // The head comes at once; the body trickles in later than the head limit.
+    endpoint.answerRaw("HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nfi", false);
+    auto source = std::make_shared<ScriptedChunkSource>(QList<QByteArray>{"abc"});
+    auto result = send(u"a.mp3"_s, 3, source);
+    ASSERT_TRUE(
+        spinUntil([&] { return endpoint.connections() == 1 && endpoint.last().bodyBytes == 3; }));
+    spinFor(600ms);
+    EXPECT_FALSE(result->done);
+    ASSERT_FALSE(endpoint.exchanges().isEmpty());
+    endpoint.writeToLast("m!");
+    ASSERT_TRUE(settle(result));
+    EXPECT_EQ(result->value.value_or(u"?"_s), u"fim!"_s);
+    expectCleanedUp();
+}

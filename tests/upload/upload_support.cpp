@@ -1,0 +1,119 @@
+#include "upload_support.h"
+
+#include "spin.h"
+
+#include <QFileInfo>
+#include <climits>
+#include <nlohmann/json.hpp>
+#include <unistd.h>
+
+namespace {
+
+// A target line for `port` with `extra`'s keys replacing the defaults.
+// (Built here rather than by ScriptedPhone::targetLine, whose merge loop
+// iterates a temporary that is already destroyed.)
+QByteArray targetLineWith(quint16 port, const QByteArray& extra)
+{
+    nlohmann::json message = {
+        {"version", 1},
+        {"device", "Pixel"},
+        {"type", "target"},
+        {"name", "Músicas"},
+        {"port", port},
+        {"route", ScriptedPhone::route},
+        {"session", ScriptedPhone::session},
+        {"maxBytes", 1 << 20},
+        {"extensions", ".mp3,.wav"},
+    };
+    const nlohmann::json overrides = nlohmann::json::parse(extra.toStdString());
+    for (const auto& [key, value] : overrides.items())
+        message[key] = value;
+    return QByteArray::fromStdString(message.dump());
+}
+
+} // namespace
+
+int openDescriptorsFor(const QString& path)
+{
+    const QByteArray wanted = QFile::encodeName(QFileInfo(path).canonicalFilePath());
+    int count = 0;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& entry :
+         fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        char target[PATH_MAX];
+        const QByteArray link = QFile::encodeName(fds.filePath(entry));
+        const ssize_t size = ::readlink(link.constData(), target, sizeof target);
+        if (size > 0 && QByteArray(target, size) == wanted)
+            ++count;
+    }
+    return count;
+}
+
+QString writeFile(const QTemporaryDir& dir, const QString& name, qint64 size,
+                  const QByteArray& pattern)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    if (pattern.isEmpty()) {
+        EXPECT_TRUE(file.resize(size));
+        return path;
+    }
+    QByteArray block;
+    while (block.size() < 64 * 1024)
+        block += pattern;
+    qint64 left = size;
+    while (left > 0) {
+        const qint64 piece = std::min<qint64>(left, block.size());
+        file.write(block.constData(), piece);
+        left -= piece;
+    }
+    return path;
+}
+
+void UploadTest::SetUp()
+{
+    ASSERT_TRUE(dir.isValid());
+    host = TransferHost::create([] {}, timeouts);
+    auto port = start(host->listen());
+    ASSERT_TRUE(settle(port));
+    ASSERT_TRUE(port->value);
+    ASSERT_TRUE(phone.connectTo(*port->value));
+    ASSERT_EQ(phone.readAtLeast(3), QByteArray("OK\n"));
+    destination = target();
+    ASSERT_TRUE(destination);
+    cancellation = std::make_shared<UploadCancellation>();
+}
+
+void UploadTest::TearDown()
+{
+    if (host) {
+        auto closing = start(host->close());
+        EXPECT_TRUE(settle(closing));
+        // Lets deleteLater() and queued wake-ups of the clients run.
+        spinFor(20ms);
+    }
+}
+
+std::shared_ptr<const Destination> UploadTest::target(std::optional<quint16> port,
+                                                      const QByteArray& extra)
+{
+    const auto before = host->destination();
+    phone.sendLine(targetLineWith(port.value_or(endpoint.port()), extra));
+    EXPECT_TRUE(spinUntil([&] { return host->destination() && host->destination() != before; }));
+    return host->destination();
+}
+
+std::shared_ptr<Finished<QString>> UploadTest::send(const QString& name, qint64 length,
+                                                    std::shared_ptr<ChunkSource> source)
+{
+    return start(host->send(destination, name, length, std::move(source), cancellation,
+                            [this](qint64 total) { progress.append(total); }));
+}
+
+void UploadTest::expectCleanedUp() const
+{
+    EXPECT_EQ(cancellation->client, nullptr);
+    EXPECT_EQ(cancellation->chunks, nullptr);
+    EXPECT_TRUE(host->clients().empty());
+}

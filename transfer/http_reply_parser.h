@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QByteArray>
+#include <memory>
+
+// An HTTP/1.1 reply read incrementally from the bytes of a connection. Its
+// body is capped: a reply is a short text, and a peer must not be able to
+// fill our memory with it.
+class HttpReplyParser {
+public:
+    static constexpr qint64 bodyLimit = qint64(1) << 20;
+
+    HttpReplyParser();
+    ~HttpReplyParser();
+    HttpReplyParser(const HttpReplyParser&) = delete;
+    HttpReplyParser& operator=(const HttpReplyParser&) = delete;
+
+    // Appends bytes from the connection and parses what it can; bytes that
+    // cannot be used yet are kept for the next call. Throws FormatError for
+    // a malformed reply or a body above bodyLimit.
+    void feed(const QByteArray& bytes);
+
+    // The connection ended. Completes a body delimited by the end of the
+    // connection; throws SocketError when the reply was cut short.
+    void end();
+
+    bool headDone() const;
+    bool done() const;
+    // Only once headDone().
+    int status() const;
+    // Only once done().
+    QByteArray body() const;
+
+private:
+    struct State;
+    void parse();
+    std::unique_ptr<State> _state;
+};

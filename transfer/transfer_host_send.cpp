@@ -1,0 +1,149 @@
+// TransferHost::send: one file, one HTTP request on a connection of its own.
+#include "chunk_reader.h"
+#include "failures.h"
+#include "http_client.h"
+#include "transfer_host.h"
+#include "upload_cancellation.h"
+
+#include <QStringDecoder>
+#include <QUrl>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString destinationChanged = u"O destino mudou. Selecione os arquivos novamente."_s;
+
+// A URI component: UTF-8 bytes, with letters, digits and - _ . ! ~ * ' ( )
+// kept and every other byte as %XX in upper-case hex.
+QByteArray uriComponent(const QString& text)
+{
+    return QUrl::toPercentEncoding(text, "!*'()");
+}
+
+QString strictUtf8(const QByteArray& bytes)
+{
+    // Stateless, so that a sequence cut off at the end is an error rather
+    // than kept for a next call that never comes; a BOM is kept as text.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                     QStringDecoder::Flag::ConvertInitialBom);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        throw FormatError(u"A resposta do telefone não é um texto UTF-8 válido."_s);
+    return text;
+}
+
+struct Upload {
+    const TransferHost& host;
+    std::shared_ptr<const Destination> destination;
+    QString name;
+    qint64 length;
+    ChunkReader& reader;
+    UploadCancellation& cancellation;
+    const std::function<void(qint64)>& progress;
+    HttpClient& client;
+    std::chrono::milliseconds replyHead;
+};
+
+void throwIfCancelled(const UploadCancellation& cancellation)
+{
+    if (cancellation.cancelled)
+        std::rethrow_exception(UploadCancelled::instance());
+}
+
+// From the opening of the connection to the decoded reply; the caller owns
+// the clean-up.
+QCoro::Task<QString> transfer(const Upload& upload)
+{
+    try {
+        co_await upload.client.open(upload.destination->uri);
+    } catch (const SocketError&) {
+        std::rethrow_exception(UploadConnectionFailed::instance());
+    }
+    // Before any request byte: a phone that changed target sees a connection
+    // that closes with nothing on it.
+    if (upload.host.destination() != upload.destination)
+        throw StateError(destinationChanged);
+
+    upload.client.begin("POST", upload.destination->uri, upload.length,
+                        {{"x-file-name", uriComponent(upload.name)},
+                         {"x-upload-session", upload.destination->session.toUtf8()}});
+
+    qint64 total = 0;
+    for (;;) {
+        std::optional<QByteArray> chunk = co_await upload.reader.next();
+        if (!chunk)
+            break;
+        throwIfCancelled(upload.cancellation);
+        if (!chunk->isEmpty())
+            upload.client.write(*chunk);
+        co_await upload.client.flush();
+        total += chunk->size();
+        // The next chunk is asked for only after this, so at most one chunk
+        // is held at a time and the network paces the reading.
+        upload.progress(total);
+    }
+    throwIfCancelled(upload.cancellation);
+
+    const int status = co_await upload.client.finish(upload.replyHead);
+    const QString text = strictUtf8(co_await upload.client.readBody());
+    if (status < 200 || status > 299)
+        throw HttpError(text.isEmpty() ? u"Envio recusado."_s : text);
+    co_return text;
+}
+
+} // namespace
+
+QCoro::Task<QString> TransferHost::send(std::shared_ptr<const Destination> destination,
+                                        QString name, qint64 length,
+                                        std::shared_ptr<ChunkSource> chunks,
+                                        std::shared_ptr<UploadCancellation> cancellation,
+                                        std::function<void(qint64)> progress)
+{
+    auto self = shared_from_this();
+
+    if (cancellation->cancelled)
+        std::rethrow_exception(UploadCancelled::instance());
+    if (destination != _destination)
+        throw StateError(destinationChanged);
+    if (length > destination->maxBytes)
+        throw FormatError(u"O limite por arquivo é de "_s + destination->sizeLimit() + u"."_s);
+    if (!destination->accepts(name) || length <= 0)
+        throw FormatError(u"Formato ou tamanho de arquivo incompatível."_s);
+
+    // Deleted only after the clean-up has made sure nothing awaits it.
+    auto* client = new HttpClient(_timeouts.connect);
+    ChunkReader reader(std::move(chunks));
+    _clients.insert(client);
+    cancellation->client = client;
+    cancellation->chunks = &reader;
+
+    // A named local, not a temporary inside the co_await: GCC 12 mishandles
+    // the lifetime of aggregate temporaries across a suspension.
+    const Upload upload{*this,   destination,        name, length, reader, *cancellation, progress,
+                        *client, _timeouts.replyHead};
+    std::exception_ptr failure;
+    QString result;
+    try {
+        result = co_await transfer(upload);
+    } catch (const ExpectedFailure&) {
+        // Whatever breaks after a cancel is the cancel's doing.
+        failure = cancellation->cancelled ? UploadCancelled::instance() : std::current_exception();
+    } catch (...) {
+        // Programming errors pass through unchanged, after the clean-up.
+        failure = std::current_exception();
+    }
+
+    if (failure || cancellation->client == client) {
+        cancellation->client = nullptr;
+        cancellation->chunks = nullptr;
+    }
+    _clients.erase(client);
+    client->forceClose();
+    co_await reader.cancelAndWait();
+    client->deleteLater();
+
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return result;
+}
