@@ -36,6 +36,10 @@ bool versionIsOne(const nlohmann::json& message)
 ControlMessage parseControlLine(const QByteArray& line, const QString& peerAddress)
 {
     requireStrictUtf8(line);
+    // nlohmann skips a leading byte order mark, but U+FEFF is no JSON white
+    // space: a line that starts with one is not a JSON text.
+    if (line.startsWith("\xEF\xBB\xBF"))
+        throw FormatError(u"Mensagem não é JSON."_s);
     nlohmann::json message = nlohmann::json::parse(line.cbegin(), line.cend(), nullptr, false);
     if (message.is_discarded())
         throw FormatError(u"Mensagem não é JSON."_s);

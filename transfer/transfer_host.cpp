@@ -44,8 +44,16 @@ QString dottedDecimal(const QHostAddress& address)
 
 void destroy(QTcpSocket* socket)
 {
-    // abort() may emit disconnected() synchronously; every handler first
-    // checks whether its connection is still the current one.
+    // A destroyed connection must never reach the host again: not from the
+    // disconnected() that abort() emits synchronously, which would run
+    // onChanged from the host's destructor, nor from a silence timer that
+    // fires before the deferred delete. So the handlers go first, then the
+    // connection.
+    QObject::disconnect(socket, nullptr, nullptr, nullptr);
+    for (QTimer* timer : socket->findChildren<QTimer*>(Qt::FindDirectChildrenOnly)) {
+        timer->stop();
+        QObject::disconnect(timer, nullptr, nullptr, nullptr);
+    }
     socket->abort();
     socket->deleteLater();
 }
@@ -118,6 +126,8 @@ void TransferHost::_accept(QTcpSocket* connection)
     state->peer = dottedDecimal(connection->peerAddress());
     state->silence = new QTimer(connection);
     state->silence->setSingleShot(true);
+    // A coarse timer may fire up to 5 % early; a phone is owed its full limit.
+    state->silence->setTimerType(Qt::PreciseTimer);
     state->silence->setInterval(_timeouts.silence);
 
     // The handlers capture `this` raw: the socket is their context, and the

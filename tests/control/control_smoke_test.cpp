@@ -1,30 +1,23 @@
+#include "control_lines.h"
 #include "scripted_phone.h"
+#include "task_wait.h"
 #include "transfer_host.h"
 
-#include <QCoreApplication>
-
 #include <gtest/gtest.h>
-#include <qcoro/qcorotask.h>
 
 TEST(ControlSmoke, GreetsAndTakesTarget)
 {
     int changes = 0;
     auto host = TransferHost::create([&] { ++changes; });
-    const quint16 port = QCoro::waitFor(host->listen());
+    const quint16 port = finish(host->listen());
     ScriptedPhone phone;
     ASSERT_TRUE(phone.connectTo(port));
     EXPECT_EQ(phone.readAtLeast(3), QByteArray("OK\n"));
-    phone.sendLine(ScriptedPhone::targetLine(8080));
+    // Not ScriptedPhone::targetLine: its merge loop reads a destroyed temporary.
+    phone.sendLine(target("Pixel"));
     ASSERT_TRUE(spinUntil([&] { return host->destination() != nullptr; }));
     EXPECT_EQ(host->destination()->uri.toString().toStdString(),
               "http://127.0.0.1:8080/0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0/upload");
     EXPECT_EQ(changes, 1);
-    QCoro::waitFor(host->close());
-}
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    finish(host->close());
 }
