@@ -18,6 +18,7 @@ class Broadcaster;
 class TransferHost;
 class UploadCancellation;
 class Destination;
+class ChunkSource;
 
 // A file picked or dropped. Its length is queried and its contents opened
 // only when its turn in the batch comes.
@@ -38,6 +39,8 @@ public:
     struct Options {
         std::function<quint32(quint32 bound)> random; // the draw for the name
         std::function<std::shared_ptr<TransferHost>(std::function<void()>)> makeHost;
+        // Opens a file's contents for one upload; FileChunkSource::open by default.
+        std::function<std::shared_ptr<ChunkSource>(const QString& path)> openFile;
     };
 
     static std::shared_ptr<SendPageState> create(Options options = {});

@@ -1,6 +1,35 @@
 #pragma once
 
+#include "platform_services.h"
+
+#include <QObject>
+#include <QPointer>
+
 struct PlatformServices;
+
+// The file drop target on a widget, through Qt's drag and drop. While
+// enabled it takes drags that carry local files or folders and reports
+// enter, leave and drop; while disabled it refuses them and reports nothing.
+// Turning it off under a hovering drag reports the drag as left.
+class FileDropTarget : public QObject, public DropTarget {
+    Q_OBJECT
+public:
+    FileDropTarget(QWidget* zone, DropHandlers handlers);
+    ~FileDropTarget() override;
+
+    void setEnabled(bool enabled) override;
+    bool enabled() const { return _enabled; }
+    bool hovering() const { return _hovering; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QPointer<QWidget> _zone;
+    DropHandlers _handlers;
+    bool _enabled = false;
+    bool _hovering = false;
+};
 
 // Registers the Qt drag-and-drop file drop target.
 void registerFileDropTarget(PlatformServices& services);

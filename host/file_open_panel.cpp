@@ -1,6 +1,111 @@
 #include "file_open_panel.h"
 
-#include "platform_services.h"
+#include "failures.h"
 
-// Stand-in until the file-open panel lands.
-void registerFileOpenPanel(PlatformServices&) {}
+#include <QApplication>
+#include <QFuture>
+#include <QPromise>
+#include <qcoro/qcorofuture.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// The dialog's outcome, delivered once: the chosen paths, or a failure when
+// the dialog went away without finishing (its window was destroyed).
+struct Outcome {
+    bool finished = false;
+    QStringList paths;
+};
+
+} // namespace
+
+QString QtFileOpenPanel::nameFilter(const FileFilter& filter)
+{
+    QStringList patterns;
+    for (const QString& extension : filter.extensions)
+        patterns.append(u"*."_s + extension);
+    return filter.label + u" ("_s + patterns.join(u' ') + u")"_s;
+}
+
+QCoro::Task<std::optional<QString>> QtFileOpenPanel::pickOne(const FileFilter& filter)
+{
+    const QStringList paths = co_await pick(filter, QFileDialog::ExistingFile);
+    if (paths.isEmpty())
+        co_return std::nullopt;
+    co_return paths.first();
+}
+
+QCoro::Task<QStringList> QtFileOpenPanel::pickMany(const FileFilter& filter)
+{
+    co_return co_await pick(filter, QFileDialog::ExistingFiles);
+}
+
+QCoro::Task<QStringList> QtFileOpenPanel::pick(FileFilter filter, QFileDialog::FileMode mode)
+{
+    if (_showing)
+        throw StateError(u"The file-open panel is already showing."_s);
+    QWidget* window = QApplication::activeWindow();
+    if (!window) {
+        const auto windows = QApplication::topLevelWidgets();
+        for (QWidget* candidate : windows) {
+            if (candidate->isVisible() && candidate->isWindow()) {
+                window = candidate;
+                break;
+            }
+        }
+    }
+    auto* dialog = new QFileDialog(window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setFileMode(mode);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setNameFilter(nameFilter(filter));
+    dialog->setAccessibleName(filter.label);
+    _showing = dialog;
+
+    // The wait is on a future of our own rather than on the dialog, so that
+    // the dialog going away with its window cannot strand this coroutine.
+    auto promise = std::make_shared<QPromise<Outcome>>();
+    QFuture<Outcome> future = promise->future();
+    promise->start();
+    QObject::connect(dialog, &QFileDialog::finished, dialog, [promise, dialog](int result) {
+        Outcome outcome{true, {}};
+        if (result == QDialog::Accepted)
+            outcome.paths = dialog->selectedFiles();
+        promise->addResult(outcome);
+        promise->finish();
+    });
+    QObject::connect(dialog, &QObject::destroyed, [promise] {
+        if (promise->future().isFinished())
+            return;
+        promise->addResult(Outcome{});
+        promise->finish();
+    });
+    dialog->open();
+
+    const Outcome outcome = co_await future;
+    if (QFileDialog* shown = _showing.data(); shown == dialog) {
+        _showing = nullptr;
+        dialog->deleteLater();
+    }
+    if (!outcome.finished)
+        throw IoError(u"The file-open panel was closed with its window."_s);
+    co_return outcome.paths;
+}
+
+QCoro::Task<bool> NoBookmarkAccess::startAccess(const QByteArray&)
+{
+    co_return true;
+}
+
+QCoro::Task<> NoBookmarkAccess::stopAccess(const QByteArray&)
+{
+    co_return;
+}
+
+void registerFileOpenPanel(PlatformServices& services)
+{
+    services.nativeFilePanel = [] { return std::make_shared<QtFileOpenPanel>(); };
+    services.bookmarks = std::make_shared<NoBookmarkAccess>();
+}

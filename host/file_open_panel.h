@@ -1,7 +1,40 @@
 #pragma once
 
+#include "platform_services.h"
+
+#include <QFileDialog>
+#include <QPointer>
+
 struct PlatformServices;
 
-// Registers the native half of the file-open panel (a non-blocking QFileDialog)
-// and the platform's bookmark access (nothing to do on Linux).
+// The file-open panel as a window-modal QFileDialog that is open()ed, never
+// exec()ed: the event loop keeps running while it shows, and the caller
+// awaits the dialog's end.
+class QtFileOpenPanel : public FileOpenPanel {
+public:
+    QCoro::Task<std::optional<QString>> pickOne(const FileFilter& filter) override;
+    QCoro::Task<QStringList> pickMany(const FileFilter& filter) override;
+
+    // The dialog while it shows (for tests that answer it).
+    QFileDialog* showing() const { return _showing; }
+
+    // The name filter for a group: "Label (*.zip *.mp3)".
+    static QString nameFilter(const FileFilter& filter);
+
+private:
+    QCoro::Task<QStringList> pick(FileFilter filter, QFileDialog::FileMode mode);
+
+    QPointer<QFileDialog> _showing;
+};
+
+// Security-scoped bookmarks exist only on macOS; elsewhere drops carry none,
+// so this is never asked. It grants whatever it is given.
+class NoBookmarkAccess : public BookmarkAccess {
+public:
+    QCoro::Task<bool> startAccess(const QByteArray& bookmark) override;
+    QCoro::Task<> stopAccess(const QByteArray& bookmark) override;
+};
+
+// Registers the native half of the file-open panel and the platform's
+// bookmark access.
 void registerFileOpenPanel(PlatformServices& services);

@@ -1,0 +1,51 @@
+// Security-scoped bookmark access for files dropped on the window from a
+// sandboxed build: a dropped file may be read only between a granted start
+// and the matching stop. Built on Apple platforms only.
+#include "platform_services.h"
+
+#import <Foundation/Foundation.h>
+
+namespace {
+
+// Resolves the bookmark bytes of a drop to their URL, or nil.
+NSURL* resolve(const QByteArray& bookmark)
+{
+    NSData* data = [NSData dataWithBytes:bookmark.constData() length:NSUInteger(bookmark.size())];
+    BOOL stale = NO;
+    NSError* error = nil;
+    NSURL* url = [NSURL URLByResolvingBookmarkData:data
+                                           options:NSURLBookmarkResolutionWithSecurityScope
+                                     relativeToURL:nil
+                               bookmarkDataIsStale:&stale
+                                             error:&error];
+    return error ? nil : url;
+}
+
+class SecurityScopedBookmarkAccess : public BookmarkAccess {
+public:
+    QCoro::Task<bool> startAccess(const QByteArray& bookmark) override
+    {
+        bool granted = false;
+        @autoreleasepool {
+            NSURL* url = resolve(bookmark);
+            granted = url != nil && [url startAccessingSecurityScopedResource];
+        }
+        co_return granted;
+    }
+
+    QCoro::Task<> stopAccess(const QByteArray& bookmark) override
+    {
+        @autoreleasepool {
+            if (NSURL* url = resolve(bookmark))
+                [url stopAccessingSecurityScopedResource];
+        }
+        co_return;
+    }
+};
+
+} // namespace
+
+void registerBookmarkAccess(PlatformServices& services)
+{
+    services.bookmarks = std::make_shared<SecurityScopedBookmarkAccess>();
+}

@@ -1,0 +1,477 @@
+// The send queue against a scripted phone over loopback: its control
+// connection names the target, its HTTP endpoint takes the uploads.
+#include "bounded_run.h"
+#include "detached.h"
+#include "fake_services.h"
+#include "file_chunk_source.h"
+#include "screen_harness.h"
+#include "send_page_view.h"
+#include "sliced_source.h"
+#include "upload_cancellation.h"
+#include "upload_endpoint.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <set>
+#include <stdexcept>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString unreachable = u" · O computador não conseguiu acessar o Android pela rede local."_s;
+const QString changed = u"O destino mudou. Selecione os arquivos novamente."_s;
+
+class QueueTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        PlatformServices::instance().filePanel = panel;
+        PlatformServices::instance().bookmarks = bookmarks;
+        SendPageState::Options options;
+        options.openFile = [this](const QString& path) -> std::shared_ptr<ChunkSource> {
+            if (opener)
+                return opener(path);
+            return FileChunkSource::open(path);
+        };
+        screen = std::make_unique<ScreenHarness>(std::move(options));
+        ASSERT_TRUE(screen->started);
+        ASSERT_TRUE(screen->connectPhone());
+        ASSERT_TRUE(screen->sendTarget(endpoint.port()));
+    }
+
+    void TearDown() override
+    {
+        screen.reset();
+        PlatformServices::instance().filePanel = nullptr;
+        PlatformServices::instance().bookmarks = nullptr;
+        setUncaughtHandler(nullptr);
+    }
+
+    SendPageState& state() { return *screen->state; }
+
+    QString makeFile(const QString& name, qsizetype bytes = 3)
+    {
+        const QString path = folder.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(bytes, 'z'));
+        return path;
+    }
+
+    QList<DroppedItem> filesNamed(const QStringList& names)
+    {
+        QList<DroppedItem> items;
+        for (const QString& name : names)
+            items.append(DroppedItem{makeFile(name), false, std::nullopt});
+        return items;
+    }
+
+    bool batchEnds()
+    {
+        return spinUntil([this] { return !state()._cancellation; }, 10s);
+    }
+
+    QTemporaryDir folder;
+    UploadEndpoint endpoint;
+    std::shared_ptr<FakePanel> panel = std::make_shared<FakePanel>();
+    std::shared_ptr<FakeBookmarks> bookmarks = std::make_shared<FakeBookmarks>();
+    std::function<std::shared_ptr<ChunkSource>(const QString&)> opener;
+    std::unique_ptr<ScreenHarness> screen;
+};
+
+TEST_F(QueueTest, DroppedFilesArriveByteForByteWithTheirHeaders)
+{
+    state()._log = {u"earlier"_s};
+    const QString path = makeFile(u"my song.mp3"_s, 5000);
+    state()._dropFiles({DroppedItem{path, false, std::nullopt}});
+    EXPECT_TRUE(state().batchRunning());
+    EXPECT_EQ(state()._totalFiles, 1);
+    EXPECT_EQ(state()._currentFile, u"my song.mp3"_s);
+    EXPECT_TRUE(state()._log.isEmpty());
+    ASSERT_TRUE(batchEnds());
+    EXPECT_EQ(state()._log, QStringList{u"my song.mp3 · ok"_s});
+    ASSERT_EQ(endpoint.requests().size(), 1);
+    const auto& request = endpoint.requests().first();
+    EXPECT_EQ(request.body, QByteArray(5000, 'z'));
+    EXPECT_EQ(request.headers.value("x-file-name"), "my%20song.mp3");
+    EXPECT_EQ(request.headers.value("x-upload-session"), ScriptedPhone::session);
+    EXPECT_EQ(state()._percent, 100);
+}
+
+struct ConnectionCase {
+    const char* label;
+    int failOn;
+    QStringList lines;
+};
+
+class ConnectionFailure : public QueueTest, public ::testing::WithParamInterface<ConnectionCase> {};
+
+TEST_P(ConnectionFailure, StopsTheBatchAndCountsTheRest)
+{
+    endpoint.refuseAfter(GetParam().failOn);
+    state()._dropFiles(filesNamed({u"a.mp3"_s, u"b.mp3"_s, u"c.mp3"_s}));
+    ASSERT_TRUE(batchEnds());
+    EXPECT_EQ(state()._log, GetParam().lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ThreeFiles, ConnectionFailure,
+    ::testing::Values(
+        ConnectionCase{
+            "first", 0, {u"a.mp3"_s + unreachable, u"2 arquivos restantes não enviados."_s}},
+        ConnectionCase{
+            "second",
+            1,
+            {u"a.mp3 · ok"_s, u"b.mp3"_s + unreachable, u"1 arquivo restante não enviado."_s}},
+        ConnectionCase{"third", 2, {u"a.mp3 · ok"_s, u"b.mp3 · ok"_s, u"c.mp3"_s + unreachable}}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(QueueTest, CancelAt40PercentOfTheSecondStopsTheBatch)
+{
+    // The second file goes one byte per chunk and stops for good after 4 of 10.
+    opener = [](const QString& path) -> std::shared_ptr<ChunkSource> {
+        if (path.endsWith(u"b.mp3"_s))
+            return std::make_shared<SlicedSource>(path, 1, 4);
+        return FileChunkSource::open(path);
+    };
+    auto items = filesNamed({u"a.mp3"_s, u"c.mp3"_s});
+    items.insert(1, DroppedItem{makeFile(u"b.mp3"_s, 10), false, std::nullopt});
+    state()._dropFiles(items);
+    ASSERT_TRUE(spinUntil([&] { return state()._currentIndex == 2 && state()._percent == 40; }));
+    EXPECT_TRUE(state().cancelAllowed());
+    state()._cancelUpload();
+    EXPECT_TRUE(state()._cancellation->cancelled);
+    EXPECT_FALSE(state().cancelAllowed());
+    ASSERT_TRUE(batchEnds());
+    EXPECT_EQ(state()._log, (QStringList{u"a.mp3 · ok"_s, u"b.mp3 · Envio cancelado."_s}));
+    EXPECT_EQ(endpoint.completeRequests(), 1);
+    EXPECT_EQ(state()._percent, 40);
+}
+
+TEST_F(QueueTest, CancelAt100PercentOfTheSecondFinishesItAndSendsNoMore)
+{
+    endpoint.script(1, {200, "guardado", true});
+    state()._dropFiles(filesNamed({u"a.mp3"_s, u"b.mp3"_s, u"c.mp3"_s}));
+    ASSERT_TRUE(spinUntil([&] { return endpoint.held() == 1 && state()._percent == 100; }));
+    EXPECT_EQ(state()._currentIndex, 2);
+    EXPECT_TRUE(state().cancelAllowed());
+    state()._cancelUpload();
+    EXPECT_TRUE(state()._cancelRemaining);
+    EXPECT_FALSE(state()._cancellation->cancelled);
+    EXPECT_FALSE(state().cancelAllowed());
+    endpoint.release();
+    ASSERT_TRUE(batchEnds());
+    EXPECT_EQ(state()._log, (QStringList{u"a.mp3 · ok"_s, u"b.mp3 · guardado"_s,
+                                         u"Arquivos restantes cancelados."_s}));
+    EXPECT_EQ(endpoint.requests().size(), 2);
+}
+
+struct PanelChangeCase {
+    const char* label;
+    bool idle; // the phone goes idle instead of naming a new target
+};
+
+class ChangeWhilePanelShows : public QueueTest,
+                              public ::testing::WithParamInterface<PanelChangeCase> {};
+
+TEST_P(ChangeWhilePanelShows, BatchStartsAndStopsAtOnce)
+{
+    state()._log = {u"earlier"_s};
+    panel->hold = true;
+    panel->answer = {makeFile(u"a.mp3"_s), makeFile(u"b.mp3"_s)};
+    auto task = state()._selectFiles();
+    ASSERT_TRUE(spinUntil([&] { return panel->multiples == 1 && panel->filter.has_value(); }));
+    EXPECT_TRUE(state()._picking);
+    EXPECT_FALSE(state().dropAllowed());
+    // A drop while the panel shows does nothing but end the highlight.
+    state()._dragging = true;
+    state()._dropFiles(filesNamed({u"x.mp3"_s}));
+    EXPECT_FALSE(state()._dragging);
+    EXPECT_FALSE(state().batchRunning());
+    // And a second press of the button neither.
+    auto second = state()._selectFiles();
+    EXPECT_TRUE(second.isReady());
+    EXPECT_EQ(panel->multiples, 1);
+
+    ASSERT_TRUE(GetParam().idle ? screen->sendIdle() : screen->sendTarget(endpoint.port()));
+    panel->hold = false;
+    ASSERT_TRUE(spinUntil([&] { return task.isReady(); }));
+    EXPECT_EQ(state()._log, QStringList{changed});
+    EXPECT_FALSE(state()._picking);
+    EXPECT_FALSE(state().batchRunning());
+    EXPECT_TRUE(endpoint.requests().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Target, ChangeWhilePanelShows,
+                         ::testing::Values(PanelChangeCase{"replaced", false},
+                                           PanelChangeCase{"gone_idle", true}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(QueueTest, TargetReplacedBetweenFilesStopsWithOneLine)
+{
+    endpoint.script(0, {200, "ok", true});
+    state()._dropFiles(filesNamed({u"a.mp3"_s, u"b.mp3"_s, u"c.mp3"_s}));
+    ASSERT_TRUE(spinUntil([&] { return endpoint.held() == 1; }));
+    ASSERT_TRUE(screen->sendTarget(endpoint.port()));
+    endpoint.release();
+    ASSERT_TRUE(batchEnds());
+    EXPECT_EQ(state()._log, (QStringList{u"a.mp3 · ok"_s, changed}));
+    EXPECT_EQ(endpoint.requests().size(), 1);
+}
+
+TEST_F(QueueTest, RefusedFilesGetTheirLineAndTheNextIsSent)
+{
+    QList<DroppedItem> items = {
+        {makeFile(u"notes.txt"_s), false, std::nullopt},
+        {makeFile(u"big.mp3"_s, (1 << 20) + 1), false, std::nullopt},
+        {makeFile(u"empty.mp3"_s, 0), false, std::nullopt},
+        {folder.filePath(u"missing.mp3"_s), false, std::nullopt},
+        {makeFile(u"good.mp3"_s), false, std::nullopt},
+    };
+    state()._dropFiles(items);
+    ASSERT_TRUE(batchEnds());
+    EXPECT_EQ(state()._log, (QStringList{
+                                u"notes.txt · Formato ou tamanho de arquivo incompatível."_s,
+                                u"big.mp3 · O limite por arquivo é de 1 MB."_s,
+                                u"empty.mp3 · Formato ou tamanho de arquivo incompatível."_s,
+                                u"missing.mp3 · Falha no envio."_s,
+                                u"good.mp3 · ok"_s,
+                            }));
+    ASSERT_EQ(endpoint.requests().size(), 1);
+    EXPECT_EQ(endpoint.requests().first().headers.value("x-file-name"), "good.mp3");
+}
+
+TEST_F(QueueTest, RepliesOutside2xxCarryTheirTextAndTheBatchGoesOn)
+{
+    endpoint.script(0, {404, "Biblioteca cheia."});
+    endpoint.script(1, {500, ""});
+    endpoint.script(2, {302, ""});
+    endpoint.script(3, {204, ""});
+    state()._dropFiles(filesNamed({u"a.mp3"_s, u"b.mp3"_s, u"c.mp3"_s, u"d.mp3"_s}));
+    ASSERT_TRUE(batchEnds());
+    EXPECT_EQ(state()._log,
+              (QStringList{u"a.mp3 · Biblioteca cheia."_s, u"b.mp3 · Envio recusado."_s,
+                           u"c.mp3 · Envio recusado."_s, u"d.mp3 · "_s}));
+}
+
+TEST_F(QueueTest, ProgressOfAThreeByteFileIs33_66_100)
+{
+    QList<qint64> seen;
+    opener = [this, &seen](const QString& path) -> std::shared_ptr<ChunkSource> {
+        return std::make_shared<SlicedSource>(path, 1, -1,
+                                              [this, &seen] { seen.append(state()._percent); });
+    };
+    state()._dropFiles(filesNamed({u"abc.mp3"_s}));
+    ASSERT_TRUE(batchEnds());
+    // Each read comes after the progress report of the chunk before it.
+    EXPECT_EQ(seen, (QList<qint64>{0, 33, 66, 100}));
+}
+
+TEST_F(QueueTest, ProgressRedrawsAtMostOncePerWholePercent)
+{
+    SendPageView view;
+    state().attachView(&view);
+    state().build();
+    std::set<qint64> percents;
+    opener = [this, &percents](const QString& path) -> std::shared_ptr<ChunkSource> {
+        return std::make_shared<SlicedSource>(
+            path, 1, -1, [this, &percents] { percents.insert(state()._percent); });
+    };
+    const int before = state().builds();
+    state()._dropFiles(filesNamed({
+        u"long.mp3"_s,
+    }));
+    state()._dropFiles({});
+    ASSERT_TRUE(batchEnds());
+    spinFor(20ms);
+    const int builds = state().builds() - before;
+    EXPECT_LE(builds, 101 + 4); // the batch start, the file start, the line, the end
+    EXPECT_EQ(state()._log, QStringList{u"long.mp3 · ok"_s});
+}
+
+struct BookmarkCase {
+    const char* label;
+    bool grant;
+    bool fail;
+    QString line;
+    int stops;
+    int uploads;
+};
+
+class Bookmarks : public QueueTest, public ::testing::WithParamInterface<BookmarkCase> {};
+
+TEST_P(Bookmarks, AccessIsStartedAndStoppedAroundTheUpload)
+{
+    bookmarks->grant = GetParam().grant;
+    bookmarks->fail = GetParam().fail;
+    state()._dropFiles({DroppedItem{makeFile(u"a.mp3"_s), false, QByteArray("bookmark")}});
+    ASSERT_TRUE(batchEnds());
+    EXPECT_EQ(state()._log, QStringList{GetParam().line});
+    EXPECT_EQ(bookmarks->starts, 1);
+    EXPECT_EQ(bookmarks->stops, GetParam().stops);
+    EXPECT_EQ(endpoint.requests().size(), GetParam().uploads);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dropped, Bookmarks,
+    ::testing::Values(BookmarkCase{"granted", true, false, u"a.mp3 · ok"_s, 1, 1},
+                      BookmarkCase{"refused", false, false, u"a.mp3 · ok"_s, 0, 1},
+                      BookmarkCase{"failing", true, true, u"a.mp3 · Falha no envio."_s, 0, 0}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(QueueTest, PickedFilesNeverAskForBookmarkAccess)
+{
+    panel->answer = {makeFile(u"a.mp3"_s)};
+    ASSERT_TRUE(runBounded(state()._selectFiles()));
+    EXPECT_EQ(state()._log, QStringList{u"a.mp3 · ok"_s});
+    EXPECT_EQ(bookmarks->starts, 0);
+}
+
+TEST_F(QueueTest, DisposedDuringABatchChangesNothingAndStillStopsAccess)
+{
+    endpoint.script(0, {200, "ok", true});
+    state()._dropFiles({DroppedItem{makeFile(u"a.mp3"_s), false, QByteArray("bookmark")},
+                        DroppedItem{makeFile(u"b.mp3"_s), false, std::nullopt}});
+    ASSERT_TRUE(spinUntil([&] { return endpoint.held() == 1; }));
+    const QStringList log = state()._log;
+    const qint64 percent = state()._percent;
+    const int builds = state().builds();
+    state().dispose();
+    ASSERT_TRUE(spinUntil([&] { return bookmarks->stops == 1; }));
+    ASSERT_TRUE(spinUntil([&] { return screen->state.use_count() == 1; }));
+    EXPECT_EQ(state()._log, log);
+    EXPECT_EQ(state()._percent, percent);
+    EXPECT_NE(state()._cancellation, nullptr); // no state change ended the batch
+    EXPECT_TRUE(state()._cancellation->cancelled);
+    EXPECT_EQ(state().builds(), builds);
+    EXPECT_EQ(endpoint.requests().size(), 1);
+}
+
+TEST_F(QueueTest, DropOfFoldersOnlyAddsALine)
+{
+    state()._log = {u"earlier"_s};
+    state()._dragging = true;
+    state()._dropFiles({DroppedItem{folder.path(), true, std::nullopt}});
+    EXPECT_FALSE(state()._dragging);
+    EXPECT_FALSE(state().batchRunning());
+    EXPECT_EQ(state()._log,
+              (QStringList{u"earlier"_s, u"Solte arquivos no formato aceito pelo destino."_s}));
+}
+
+TEST_F(QueueTest, FoldersInADropAreLeftOutSilently)
+{
+    QList<DroppedItem> items = filesNamed({u"a.mp3"_s});
+    items.prepend(DroppedItem{folder.path(), true, std::nullopt});
+    state()._dropFiles(items);
+    ASSERT_TRUE(batchEnds());
+    EXPECT_EQ(state()._log, QStringList{u"a.mp3 · ok"_s});
+}
+
+TEST_F(QueueTest, SingleZipTakesOneFileAtATime)
+{
+    ASSERT_TRUE(screen->sendTarget(endpoint.port(), R"({"extensions": ".zip"})"));
+    state()._log = {u"earlier"_s};
+    state()._dropFiles(filesNamed({u"a.zip"_s, u"b.zip"_s}));
+    EXPECT_FALSE(state().batchRunning());
+    EXPECT_EQ(state()._log, (QStringList{u"earlier"_s, u"Envie um ZIP de MultiTrack por vez."_s}));
+    state()._dropFiles(filesNamed({u"a.zip"_s}));
+    EXPECT_TRUE(state().batchRunning());
+    ASSERT_TRUE(batchEnds());
+    EXPECT_EQ(state()._log, QStringList{u"a.zip · ok"_s});
+}
+
+struct PanelFormCase {
+    const char* label;
+    QByteArray extra;
+    QStringList extensions;
+    bool single;
+};
+
+class PanelForms : public QueueTest, public ::testing::WithParamInterface<PanelFormCase> {};
+
+// Closing the panel without a choice leaves the lines as they were.
+TEST_P(PanelForms, ClosedWithoutAChoice)
+{
+    ASSERT_TRUE(screen->sendTarget(endpoint.port(), GetParam().extra));
+    state()._log = {u"earlier"_s};
+    ASSERT_TRUE(runBounded(state()._selectFiles()));
+    EXPECT_EQ(panel->singles, GetParam().single ? 1 : 0);
+    EXPECT_EQ(panel->multiples, GetParam().single ? 0 : 1);
+    ASSERT_TRUE(panel->filter.has_value());
+    EXPECT_EQ(panel->filter->label, u"Arquivos do Zelvora Pro"_s);
+    EXPECT_EQ(panel->filter->extensions, GetParam().extensions);
+    EXPECT_FALSE(state()._picking);
+    EXPECT_EQ(state()._log, QStringList{u"earlier"_s});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Destinations, PanelForms,
+    ::testing::Values(
+        PanelFormCase{"many", "{}", {u"mp3"_s, u"wav"_s}, false},
+        PanelFormCase{"single_zip", R"({"extensions": ".zip"})", {u"zip"_s}, true},
+        PanelFormCase{"two_zips", R"({"extensions": ".zip,.zip"})", {u"zip"_s, u"zip"_s}, false}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(QueueTest, PanelFailingAddsALine)
+{
+    state()._log = {u"earlier"_s};
+    panel->fail = true;
+    ASSERT_TRUE(runBounded(state()._selectFiles()));
+    EXPECT_FALSE(state()._picking);
+    EXPECT_EQ(state()._log,
+              (QStringList{u"earlier"_s, u"Não foi possível abrir o seletor de arquivos."_s}));
+}
+
+TEST_F(QueueTest, NoTargetMeansNothingHappens)
+{
+    screen->host().disconnect();
+    ASSERT_TRUE(spinUntil([&] { return !screen->host().destination(); }));
+    state()._log = {u"earlier"_s};
+    ASSERT_TRUE(runBounded(state()._selectFiles()));
+    state()._dropFiles(filesNamed({u"a.mp3"_s}));
+    EXPECT_EQ(panel->multiples, 0);
+    EXPECT_FALSE(state()._picking);
+    EXPECT_FALSE(state().batchRunning());
+    EXPECT_EQ(state()._log, QStringList{u"earlier"_s});
+}
+
+// A programming error is never a line: from a drop it reaches the one
+// application-wide handler, after access is stopped and the batch ended.
+TEST_F(QueueTest, ProgrammingErrorFromADropReachesTheHandler)
+{
+    std::exception_ptr caught;
+    setUncaughtHandler([&caught](std::exception_ptr failure) { caught = failure; });
+    opener = [](const QString&) -> std::shared_ptr<ChunkSource> {
+        throw std::logic_error("broken invariant");
+    };
+    state()._dropFiles({DroppedItem{makeFile(u"a.mp3"_s), false, QByteArray("bookmark")},
+                        DroppedItem{makeFile(u"b.mp3"_s), false, std::nullopt}});
+    ASSERT_TRUE(spinUntil([&] { return caught != nullptr; }));
+    EXPECT_THROW(std::rethrow_exception(caught), std::logic_error);
+    EXPECT_FALSE(state().batchRunning());
+    EXPECT_EQ(bookmarks->stops, 1);
+    EXPECT_TRUE(state()._log.isEmpty());
+    EXPECT_TRUE(endpoint.requests().isEmpty());
+}
+
+TEST_F(QueueTest, ProgrammingErrorFromThePanelPassesOnAfterPickingEnds)
+{
+    panel->answer = {makeFile(u"a.mp3"_s)};
+    opener = [](const QString&) -> std::shared_ptr<ChunkSource> {
+        throw std::logic_error("broken invariant");
+    };
+    std::exception_ptr failure;
+    ASSERT_TRUE(runBounded(state()._selectFiles(), &failure));
+    ASSERT_NE(failure, nullptr);
+    EXPECT_THROW(std::rethrow_exception(failure), std::logic_error);
+    EXPECT_FALSE(state()._picking);
+    EXPECT_FALSE(state().batchRunning());
+    EXPECT_TRUE(state()._log.isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,116 @@
+// Pictures of the send screen in its main states, saved as PNG files under
+// the build folder for the README and for a look by eye.
+#include "screen_harness.h"
+#include "send_page_view.h"
+#include "theme.h"
+#include "upload_cancellation.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QStyleFactory>
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+enum class Phone { none, idle, target };
+
+struct Shot {
+    const char* file;
+    Phone phone = Phone::none;
+    bool announced = true;
+    bool dragging = false;
+    qint64 index = 0; // a batch runs when above 0
+    qint64 total = 0;
+    qint64 percent = 0;
+    QStringList log = {};
+};
+
+const Shot shots[] = {
+    {"starting", Phone::none, false},
+    {"announced"},
+    {"connected_idle", Phone::idle},
+    {"target_present", Phone::target},
+    {"dragging", Phone::target, true, true},
+    {"sending_40",
+     Phone::target,
+     true,
+     false,
+     2,
+     3,
+     40,
+     {u"Sunset Boulevard (Live at the Riverside Hall, 2019 remaster).mp3 · Recebido"_s}},
+    {"waiting_100",
+     Phone::target,
+     true,
+     false,
+     3,
+     3,
+     100,
+     {u"intro.mp3 · Recebido"_s, u"verse.mp3 · Recebido"_s}},
+    {"results",
+     Phone::target,
+     true,
+     false,
+     0,
+     0,
+     0,
+     {u"intro.mp3 · Recebido"_s, u"notes.txt · Formato ou tamanho de arquivo incompatível."_s,
+      u"verse.wav · Recebido"_s, u"chorus.mp3 · Conexão interrompida."_s,
+      u"outro.mp3 · Envio cancelado."_s}},
+};
+
+class Screenshots : public ::testing::TestWithParam<Shot> {
+protected:
+    static void SetUpTestSuite()
+    {
+        // The look the application itself sets up at start.
+        QApplication::setStyle(QStyleFactory::create(u"Fusion"_s));
+        QApplication::setPalette(Theme::dark().palette());
+    }
+};
+
+TEST_P(Screenshots, Saved)
+{
+    const Shot& shot = GetParam();
+    ScreenHarness screen;
+    ASSERT_TRUE(screen.started);
+    SendPageState& state = *screen.state;
+    if (shot.phone != Phone::none) {
+        ASSERT_TRUE(screen.connectPhone());
+        ASSERT_TRUE(shot.phone == Phone::idle ? screen.sendIdle("Pixel 8") : screen.sendTarget(9));
+    }
+    SendPageView view;
+    view.resize(820, 760);
+    state.attachView(&view);
+    state._announced = shot.announced;
+    state._dragging = shot.dragging;
+    if (shot.index > 0) {
+        state._cancellation = std::make_shared<UploadCancellation>();
+        state._currentIndex = shot.index;
+        state._totalFiles = shot.total;
+        state._percent = shot.percent;
+        state._currentFile = u"Chorus of the Night Train (extended mix).mp3"_s;
+    }
+    state._log = shot.log;
+    state.build();
+    view.show();
+    spinFor(std::chrono::milliseconds(50));
+
+    ASSERT_TRUE(QDir().mkpath(QStringLiteral(SCREENSHOT_DIR)));
+    const QString path =
+        QStringLiteral(SCREENSHOT_DIR) + u'/' + QString::fromLatin1(shot.file) + u".png"_s;
+    const QImage image = view.grab().toImage();
+    ASSERT_FALSE(image.isNull());
+    ASSERT_TRUE(image.save(path));
+    // The window background is the theme's, not the system's.
+    EXPECT_EQ(image.pixelColor(2, image.height() - 2).rgb(), Theme::dark().windowBackground.rgb());
+    state._cancellation = nullptr;
+}
+
+INSTANTIATE_TEST_SUITE_P(States, Screenshots, ::testing::ValuesIn(shots),
+                         [](const auto& info) { return std::string(info.param.file); });
+
+} // namespace

@@ -1,0 +1,189 @@
+// The Qt drop target on a zone: what it takes, what it reports, and its
+// wiring into the screen.
+#include "file_drop_target.h"
+#include "screen_harness.h"
+#include "send_page_view.h"
+
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFrame>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+struct Reports {
+    int entered = 0;
+    int exited = 0;
+    QList<QList<DroppedItem>> drops;
+};
+
+DropHandlers recordInto(Reports& reports)
+{
+    return {[&reports] { ++reports.entered; }, [&reports] { ++reports.exited; },
+            [&reports](const QList<DroppedItem>& items) { reports.drops.append(items); }};
+}
+
+std::unique_ptr<QMimeData> filesData(const QStringList& paths)
+{
+    auto data = std::make_unique<QMimeData>();
+    QList<QUrl> urls;
+    for (const QString& path : paths)
+        urls.append(QUrl::fromLocalFile(path));
+    data->setUrls(urls);
+    return data;
+}
+
+bool enter(QWidget& zone, const QMimeData* data)
+{
+    QDragEnterEvent event(QPoint(5, 5), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    event.ignore();
+    QCoreApplication::sendEvent(&zone, &event);
+    return event.isAccepted();
+}
+
+bool drop(QWidget& zone, const QMimeData* data)
+{
+    QDropEvent event(QPointF(5, 5), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    event.ignore();
+    QCoreApplication::sendEvent(&zone, &event);
+    return event.isAccepted();
+}
+
+void leave(QWidget& zone)
+{
+    QDragLeaveEvent event;
+    QCoreApplication::sendEvent(&zone, &event);
+}
+
+class DropTargetTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        file = folder.filePath(u"song.mp3"_s);
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("abc");
+        subfolder = folder.filePath(u"album"_s);
+        ASSERT_TRUE(QDir().mkpath(subfolder));
+    }
+
+    QTemporaryDir folder;
+    QString file;
+    QString subfolder;
+    QWidget zone;
+    Reports reports;
+};
+
+TEST_F(DropTargetTest, EnabledTakesFilesAndFoldersInOrder)
+{
+    FileDropTarget target(&zone, recordInto(reports));
+    target.setEnabled(true);
+    EXPECT_TRUE(zone.acceptDrops());
+    auto data = filesData({file, subfolder});
+    EXPECT_TRUE(enter(zone, data.get()));
+    EXPECT_EQ(reports.entered, 1);
+    EXPECT_TRUE(drop(zone, data.get()));
+    ASSERT_EQ(reports.drops.size(), 1);
+    const QList<DroppedItem>& items = reports.drops.first();
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[0].path, file);
+    EXPECT_FALSE(items[0].isFolder);
+    EXPECT_FALSE(items[0].bookmark.has_value());
+    EXPECT_EQ(items[1].path, subfolder);
+    EXPECT_TRUE(items[1].isFolder);
+    EXPECT_FALSE(target.hovering());
+    EXPECT_EQ(reports.exited, 0);
+}
+
+TEST_F(DropTargetTest, DisabledRefusesAndReportsNothing)
+{
+    FileDropTarget target(&zone, recordInto(reports));
+    auto data = filesData({file});
+    EXPECT_FALSE(enter(zone, data.get()));
+    EXPECT_FALSE(drop(zone, data.get()));
+    leave(zone);
+    EXPECT_EQ(reports.entered, 0);
+    EXPECT_EQ(reports.exited, 0);
+    EXPECT_TRUE(reports.drops.isEmpty());
+}
+
+TEST_F(DropTargetTest, DragsWithoutLocalFilesAreRefused)
+{
+    FileDropTarget target(&zone, recordInto(reports));
+    target.setEnabled(true);
+    QMimeData text;
+    text.setText(u"not a file"_s);
+    QMimeData remote;
+    remote.setUrls({QUrl(u"https://example.com/a.mp3"_s)});
+    EXPECT_FALSE(enter(zone, &text));
+    EXPECT_FALSE(enter(zone, &remote));
+    EXPECT_EQ(reports.entered, 0);
+}
+
+TEST_F(DropTargetTest, DisablingUnderAHoveringDragReportsOneLeave)
+{
+    FileDropTarget target(&zone, recordInto(reports));
+    target.setEnabled(true);
+    auto data = filesData({file});
+    ASSERT_TRUE(enter(zone, data.get()));
+    target.setEnabled(false);
+    EXPECT_EQ(reports.exited, 1);
+    leave(zone);
+    EXPECT_FALSE(drop(zone, data.get()));
+    EXPECT_EQ(reports.exited, 1);
+    EXPECT_TRUE(reports.drops.isEmpty());
+}
+
+TEST_F(DropTargetTest, LeaveIsReportedOncePerEnter)
+{
+    FileDropTarget target(&zone, recordInto(reports));
+    target.setEnabled(true);
+    auto data = filesData({file});
+    ASSERT_TRUE(enter(zone, data.get()));
+    leave(zone);
+    leave(zone);
+    EXPECT_EQ(reports.entered, 1);
+    EXPECT_EQ(reports.exited, 1);
+}
+
+// Through the registry the view puts a target on its drop zone: a drag over
+// a zone that takes drops highlights it, and a drag leaving ends that.
+TEST_F(DropTargetTest, ViewWiresTheZoneToTheScreen)
+{
+    registerFileDropTarget(PlatformServices::instance());
+    {
+        ScreenHarness screen;
+        ASSERT_TRUE(screen.started);
+        ASSERT_TRUE(screen.connectPhone());
+        ASSERT_TRUE(screen.sendTarget(9));
+        SendPageView view;
+        screen.state->attachView(&view);
+        screen.state->build();
+        ASSERT_NE(view.dropTarget, nullptr);
+        auto data = filesData({file});
+        EXPECT_TRUE(enter(*view.dropZone, data.get()));
+        EXPECT_TRUE(screen.state->_dragging);
+        ASSERT_TRUE(spinUntil(
+            [&] { return view.dropZone->styleSheet() == SendPageView::dropZoneStyle(true); }));
+        leave(*view.dropZone);
+        EXPECT_FALSE(screen.state->_dragging);
+
+        // No target: the zone takes nothing.
+        screen.host().disconnect();
+        ASSERT_TRUE(spinUntil([&] { return !view.dropZone->isEnabled(); }));
+        EXPECT_FALSE(enter(*view.dropZone, data.get()));
+        EXPECT_FALSE(screen.state->_dragging);
+    }
+    PlatformServices::instance().dropTarget = nullptr;
+}
+
+} // namespace

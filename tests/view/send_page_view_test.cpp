@@ -1,0 +1,361 @@
+// The view against one table of screen states: for each, the texts it
+// shows, what is visible and what is enabled.
+#include "elided_label.h"
+#include "screen_harness.h"
+#include "send_page_view.h"
+#include "upload_cancellation.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTextDocument>
+#include <cctype>
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+enum class Phone { none, idle, target };
+
+struct Batch {
+    qint64 index = 1;
+    qint64 total = 1;
+    qint64 percent = 0;
+    bool cancelled = false;
+    bool cancelRemaining = false;
+};
+
+struct ViewCase {
+    const char* label;
+    // Given.
+    Phone phone = Phone::none;
+    bool announced = true;
+    std::optional<QString> error = {};
+    bool picking = false;
+    bool dragging = false;
+    std::optional<Batch> batch = {};
+    QStringList log = {};
+    // Expected.
+    QString status;
+    bool formatsShown = false;
+    QString dropText;
+    bool dropEnabled = false;
+    bool selectEnabled = false;
+    bool disconnectShown = false;
+    bool disconnectEnabled = false;
+    bool progressShown = false;
+    QString progressText = {};
+    QString percent = {};
+    QString cancelLabel = {};
+    bool cancelEnabled = false;
+    bool waitingShown = false;
+};
+
+const QString preparing = u"Preparando a conexão…"_s;
+const QString announcedStatus =
+    u"No Android, toque em Importar pelo aplicativo e selecione Mac 0427."_s;
+const QString idleStatus = u"Conectado a Pixel. Abra uma biblioteca no Android."_s;
+const QString targetStatus = u"Pixel  →  Músicas"_s;
+const QString dropHere = u"Arraste e solte os arquivos aqui para enviar"_s;
+const QString sending = u"Envio em andamento"_s;
+const QString connectFirst = u"Conecte um destino para soltar arquivos"_s;
+const QString startFailed = u"Não foi possível anunciar o computador na rede."_s;
+
+const ViewCase cases[] = {
+    {.label = "starting", .announced = false, .status = preparing, .dropText = connectFirst},
+    {.label = "announced", .status = announcedStatus, .dropText = connectFirst},
+    {.label = "idle phone",
+     .phone = Phone::idle,
+     .status = idleStatus,
+     .dropText = connectFirst,
+     .disconnectShown = true,
+     .disconnectEnabled = true},
+    {.label = "target",
+     .phone = Phone::target,
+     .status = targetStatus,
+     .formatsShown = true,
+     .dropText = dropHere,
+     .dropEnabled = true,
+     .selectEnabled = true,
+     .disconnectShown = true,
+     .disconnectEnabled = true},
+    {.label = "target while dragging",
+     .phone = Phone::target,
+     .dragging = true,
+     .status = targetStatus,
+     .formatsShown = true,
+     .dropText = dropHere,
+     .dropEnabled = true,
+     .selectEnabled = true,
+     .disconnectShown = true,
+     .disconnectEnabled = true},
+    {.label = "error wins over target",
+     .phone = Phone::target,
+     .error = startFailed,
+     .status = startFailed,
+     .formatsShown = true,
+     .dropText = dropHere,
+     .dropEnabled = true,
+     .selectEnabled = true,
+     .disconnectShown = true,
+     .disconnectEnabled = true},
+    {.label = "error before announcement",
+     .announced = false,
+     .error = startFailed,
+     .status = startFailed,
+     .dropText = connectFirst},
+    {.label = "panel showing",
+     .phone = Phone::target,
+     .picking = true,
+     .status = targetStatus,
+     .formatsShown = true,
+     .dropText = connectFirst,
+     .disconnectShown = true,
+     .disconnectEnabled = true},
+    {.label = "batch at 40%",
+     .phone = Phone::target,
+     .batch = Batch{2, 3, 40},
+     .status = targetStatus,
+     .formatsShown = true,
+     .dropText = sending,
+     .disconnectShown = true,
+     .progressShown = true,
+     .progressText = u"2/3 · song.mp3"_s,
+     .percent = u"40%"_s,
+     .cancelLabel = u"Cancelar"_s,
+     .cancelEnabled = true},
+    {.label = "last file at 99%",
+     .phone = Phone::target,
+     .batch = Batch{3, 3, 99},
+     .status = targetStatus,
+     .formatsShown = true,
+     .dropText = sending,
+     .disconnectShown = true,
+     .progressShown = true,
+     .progressText = u"3/3 · song.mp3"_s,
+     .percent = u"99%"_s,
+     .cancelLabel = u"Cancelar"_s,
+     .cancelEnabled = true},
+    {.label = "not last at 100%",
+     .phone = Phone::target,
+     .batch = Batch{1, 3, 100},
+     .status = targetStatus,
+     .formatsShown = true,
+     .dropText = sending,
+     .disconnectShown = true,
+     .progressShown = true,
+     .progressText = u"1/3 · song.mp3"_s,
+     .percent = u"100%"_s,
+     .cancelLabel = u"Cancelar restantes"_s,
+     .cancelEnabled = true,
+     .waitingShown = true},
+    {.label = "remaining cancelled",
+     .phone = Phone::target,
+     .batch = Batch{1, 3, 100, false, true},
+     .status = targetStatus,
+     .formatsShown = true,
+     .dropText = sending,
+     .disconnectShown = true,
+     .progressShown = true,
+     .progressText = u"1/3 · song.mp3"_s,
+     .percent = u"100%"_s,
+     .cancelLabel = u"Cancelar restantes"_s,
+     .waitingShown = true},
+    {.label = "last file at 100%",
+     .phone = Phone::target,
+     .batch = Batch{3, 3, 100},
+     .status = targetStatus,
+     .formatsShown = true,
+     .dropText = sending,
+     .disconnectShown = true,
+     .progressShown = true,
+     .progressText = u"3/3 · song.mp3"_s,
+     .percent = u"100%"_s,
+     .cancelLabel = u"Cancelar"_s,
+     .waitingShown = true},
+    {.label = "cancelled below 100%",
+     .phone = Phone::target,
+     .batch = Batch{2, 3, 40, true},
+     .status = targetStatus,
+     .formatsShown = true,
+     .dropText = sending,
+     .disconnectShown = true,
+     .progressShown = true,
+     .progressText = u"2/3 · song.mp3"_s,
+     .percent = u"40%"_s,
+     .cancelLabel = u"Cancelar"_s},
+    {.label = "batch without a device",
+     .batch = Batch{1, 1, 10},
+     .status = announcedStatus,
+     .dropText = sending,
+     .progressShown = true,
+     .progressText = u"1/1 · song.mp3"_s,
+     .percent = u"10%"_s,
+     .cancelLabel = u"Cancelar"_s,
+     .cancelEnabled = true},
+    {.label = "results after a batch",
+     .phone = Phone::target,
+     .log = {u"a.mp3 · ok"_s, u"b.mp3 · Falha no envio."_s},
+     .status = targetStatus,
+     .formatsShown = true,
+     .dropText = dropHere,
+     .dropEnabled = true,
+     .selectEnabled = true,
+     .disconnectShown = true,
+     .disconnectEnabled = true},
+};
+
+class ViewTable : public ::testing::TestWithParam<ViewCase> {};
+
+TEST_P(ViewTable, ShowsTheState)
+{
+    const ViewCase& c = GetParam();
+    ScreenHarness screen;
+    ASSERT_TRUE(screen.started);
+    SendPageState& state = *screen.state;
+    if (c.phone != Phone::none) {
+        ASSERT_TRUE(screen.connectPhone());
+        ASSERT_TRUE(c.phone == Phone::idle ? screen.sendIdle() : screen.sendTarget(9));
+    }
+    SendPageView view;
+    view.resize(680, 900);
+    state.attachView(&view);
+    state._announced = c.announced;
+    state._error = c.error;
+    state._picking = c.picking;
+    state._dragging = c.dragging;
+    if (c.batch) {
+        state._cancellation = std::make_shared<UploadCancellation>();
+        state._cancellation->cancelled = c.batch->cancelled;
+        state._cancelRemaining = c.batch->cancelRemaining;
+        state._currentIndex = c.batch->index;
+        state._totalFiles = c.batch->total;
+        state._percent = c.batch->percent;
+        state._currentFile = u"song.mp3"_s;
+    }
+    state._log = c.log;
+    state.build();
+    view.show();
+
+    EXPECT_EQ(view.name->text(), u"Mac 0427"_s);
+    EXPECT_EQ(view.status->text(), c.status);
+    EXPECT_EQ(view.formats->isVisibleTo(&view), c.formatsShown);
+    if (c.formatsShown) {
+        EXPECT_EQ(view.formats->text(), u"MP3 · WAV • Até 1 MB por arquivo"_s);
+    }
+    EXPECT_EQ(view.dropText->text(), c.dropText);
+    EXPECT_EQ(view.dropZone->isEnabled(), c.dropEnabled);
+    EXPECT_EQ(view.dropZone->styleSheet(), SendPageView::dropZoneStyle(c.dragging));
+    EXPECT_EQ(view.selectButton->isEnabled(), c.selectEnabled);
+    EXPECT_EQ(view.disconnectButton->isVisibleTo(&view), c.disconnectShown);
+    if (c.disconnectShown) {
+        EXPECT_EQ(view.disconnectButton->isEnabled(), c.disconnectEnabled);
+    }
+    EXPECT_EQ(view.progressBlock->isVisibleTo(&view), c.progressShown);
+    if (c.progressShown) {
+        EXPECT_EQ(view.progressText->fullText(), c.progressText);
+        EXPECT_EQ(view.percent->text(), c.percent);
+        EXPECT_EQ(view.cancelButton->text(), c.cancelLabel);
+        EXPECT_EQ(view.cancelButton->accessibleName(), c.cancelLabel);
+        EXPECT_EQ(view.cancelButton->isEnabled(), c.cancelEnabled);
+        EXPECT_EQ(view.progressBar->value(), c.batch->percent);
+        EXPECT_EQ(view.waiting->isVisibleTo(&view), c.waitingShown);
+    }
+    EXPECT_EQ(view.resultList->isVisibleTo(&view), !c.log.isEmpty());
+    ASSERT_EQ(view.resultList->count(), c.log.size());
+    for (int i = 0; i < c.log.size(); ++i)
+        EXPECT_EQ(view.resultList->item(i)->text(), c.log.at(i));
+    state._cancellation = nullptr;
+}
+
+INSTANTIATE_TEST_SUITE_P(States, ViewTable, ::testing::ValuesIn(cases), [](const auto& info) {
+    std::string name = info.param.label;
+    for (char& ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return name;
+});
+
+// Every control and every text a screen reader meets carries a name.
+TEST(View, EveryControlHasAnAccessibleName)
+{
+    SendPageView view;
+    const QList<QWidget*> controls = {
+        view.logo,         view.subtitle,         view.name,         view.status,
+        view.formats,      view.dropZone,         view.dropIcon,     view.dropText,
+        view.selectButton, view.disconnectButton, view.progressText, view.percent,
+        view.cancelButton, view.progressBar,      view.waiting,      view.resultList};
+    for (QWidget* control : controls)
+        EXPECT_FALSE(control->accessibleName().isEmpty()) << control->metaObject()->className();
+}
+
+// The logo is one line of two colours with no space between the words.
+TEST(View, LogoReadsZelvoraProInTwoColours)
+{
+    SendPageView view;
+    const QString html = view.logo->text();
+    EXPECT_TRUE(html.contains(u"#f0f3f6"_s, Qt::CaseInsensitive));
+    EXPECT_TRUE(html.contains(u"#ff952e"_s, Qt::CaseInsensitive));
+    EXPECT_TRUE(html.contains(u"font-weight:900"_s));
+    EXPECT_TRUE(html.contains(u"italic"_s));
+    QTextDocument doc;
+    doc.setHtml(html);
+    EXPECT_EQ(doc.toPlainText(), u"ZelvoraPro"_s);
+    EXPECT_EQ(view.subtitle->text(), u"Envio de arquivos"_s);
+}
+
+// The content is at most 680 px wide and centred in a wider window.
+TEST(View, ContentIsCentredAndAtMost680Wide)
+{
+    SendPageView view;
+    view.resize(1200, 800);
+    view.show();
+    QWidget* content = view.card->parentWidget();
+    ASSERT_TRUE(spinUntil([&] { return content->width() == 680; }));
+    EXPECT_NEAR(content->x(), (1200 - 680) / 2, 1);
+    EXPECT_EQ(content->height(), 800);
+}
+
+// The file row is cut with an ellipsis at its end, anew when it is resized.
+TEST(View, LongFileNameIsElidedAtTheEnd)
+{
+    ScreenHarness screen;
+    ASSERT_TRUE(screen.started);
+    SendPageView view;
+    view.resize(680, 800);
+    screen.state->attachView(&view);
+    screen.state->_cancellation = std::make_shared<UploadCancellation>();
+    screen.state->_currentIndex = 1;
+    screen.state->_totalFiles = 2;
+    screen.state->_currentFile = QString(200, u'x') + u".mp3"_s;
+    screen.state->build();
+    view.show();
+    ASSERT_TRUE(spinUntil([&] { return view.progressText->width() > 0; }));
+    const QString shown = view.progressText->text();
+    EXPECT_TRUE(shown.startsWith(u"1/2 · x"_s));
+    EXPECT_TRUE(shown.endsWith(u"…"_s));
+    view.resize(400, 800);
+    ASSERT_TRUE(spinUntil([&] { return view.progressText->text() != shown; }));
+    EXPECT_LT(view.progressText->text().size(), shown.size());
+    screen.state->_cancellation = nullptr;
+}
+
+// Redraw requests within one turn of the event loop make one build.
+TEST(View, RedrawRequestsAreCoalesced)
+{
+    ScreenHarness screen;
+    ASSERT_TRUE(screen.started);
+    SendPageView view;
+    screen.state->attachView(&view);
+    spinFor(std::chrono::milliseconds(20));
+    const int before = screen.state->builds();
+    for (int i = 0; i < 10; ++i)
+        screen.state->setState([&] { screen.state->_percent = i; });
+    ASSERT_TRUE(spinUntil([&] { return screen.state->builds() > before; }));
+    spinFor(std::chrono::milliseconds(20));
+    EXPECT_EQ(screen.state->builds(), before + 1);
+}
+
+} // namespace
