@@ -80,15 +80,16 @@ QString buttonStyle(bool filled)
                      padding: 0 24px 0 16px; min-height: 40px; font-weight: 600; }
                    QPushButton:hover { background: %3; }
                    QPushButton:pressed { background: %4; }
-                   QPushButton:focus { outline: none; }
+                   QPushButton:focus { border: 2px solid %7; }
                    QPushButton:disabled { background: %5; color: %6; })"_s.arg(
             css(theme.primary), css(theme.onPrimary), css(theme.primary.lighter(108)),
-            css(theme.primary.darker(108)), disabledFill, disabledText);
+            css(theme.primary.darker(108)), disabledFill, disabledText, css(theme.onSurface));
     }
     return uR"(QPushButton { background: transparent; color: %1; border: 1px solid %2;
                  border-radius: 20px; padding: 0 24px; min-height: 38px; font-weight: 600; }
                QPushButton:hover { background: %3; }
                QPushButton:pressed { background: %4; }
+               QPushButton:focus { border: 2px solid %1; }
                QPushButton:disabled { color: %5; border-color: %6; })"_s.arg(
         css(theme.primary), css(theme.outline), css(withAlpha(theme.primary, 0.08f)),
         css(withAlpha(theme.primary, 0.12f)), disabledText, disabledFill);
@@ -101,6 +102,9 @@ QPushButton* button(QWidget* parent, const QString& text, bool filled)
     widget->setStyleSheet(buttonStyle(filled));
     widget->setCursor(Qt::PointingHandCursor);
     widget->setAccessibleName(text);
+    // Enter and Return press a focused button, as they do in a dialog, so
+    // the screen works from the keyboard alone.
+    widget->setAutoDefault(true);
     return widget;
 }
 
@@ -346,6 +350,11 @@ void SendPageState::build()
     if (destination)
         view.formats->setText(destination->formats() + u" • Até "_s + destination->sizeLimit() +
                               u" por arquivo"_s);
+    // Qt's label exposes no text interface to assistive technology, only its
+    // name and description: the words themselves go in the description.
+    view.name->setAccessibleDescription(view.name->text());
+    view.status->setAccessibleDescription(view.status->text());
+    view.formats->setAccessibleDescription(view.formats->text());
 
     if (drops)
         view.dropText->setText(u"Arraste e solte os arquivos aqui para enviar"_s);

@@ -3,6 +3,7 @@
 #include "failures.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFuture>
 #include <QPromise>
 #include <qcoro/qcorofuture.h>
@@ -61,6 +62,8 @@ QCoro::Task<QStringList> QtFileOpenPanel::pick(FileFilter filter, QFileDialog::F
     dialog->setFileMode(mode);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setNameFilter(nameFilter(filter));
+    // The user's files, not wherever the process happened to start.
+    dialog->setDirectory(QDir::home());
     dialog->setAccessibleName(filter.label);
     _showing = dialog;
 

@@ -1,0 +1,200 @@
+#!/usr/bin/python3
+"""The phone of the user journey, run in the peer namespace.
+
+It browses for the computer by DNS-SD, opens the control connection, reads
+the greeting and announces a target that points at its own HTTP endpoint.
+The endpoint takes POST /ROUTE/upload, hashes the body as it streams in and
+answers 200 "Recebido".
+
+It reports what happens as JSON lines on stdout and takes commands on stdin:
+  drop-during-next-upload   read the next upload slowly and drop the control
+                            connection once its body has begun to arrive
+  quit                      end
+
+usage: scripted_phone.py BIND_ADDRESS TIMEOUT_SECONDS
+"""
+import hashlib
+import json
+import re
+import socket
+import struct
+import sys
+import threading
+import time
+import uuid
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+from zeroconf import ServiceBrowser, ServiceStateChange, Zeroconf
+
+SERVICE_TYPE = "_zelvorapro._tcp.local."
+NAME = re.compile(r"^(Mac [0-9]{4})\." + re.escape(SERVICE_TYPE) + "$")
+MAX_BYTES = 1048576
+SLOW_PIECE = 64 * 1024
+SLOW_PAUSE = 0.15
+
+_print_lock = threading.Lock()
+
+
+def report(event: str, **fields) -> None:
+    with _print_lock:
+        sys.stdout.write(json.dumps({"event": event, **fields}) + "\n")
+        sys.stdout.flush()
+
+
+class Phone:
+    def __init__(self, bind: str, timeout: float):
+        self.bind = bind
+        self.deadline = time.monotonic() + timeout
+        self.route = str(uuid.uuid4())
+        self.session = str(uuid.uuid4())
+        self.control: socket.socket | None = None
+        self.control_lock = threading.Lock()
+        self.drop_next = threading.Event()
+        self.found = threading.Event()
+        self.name = ""
+
+    # The control side.
+
+    def drop_control(self) -> None:
+        with self.control_lock:
+            control, self.control = self.control, None
+        if control is None:
+            return
+        # An abrupt end, as a phone that loses its network does.
+        control.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+        control.close()
+        report("control_dropped")
+
+    def connect(self, address: str, port: int, http_port: int) -> None:
+        control = socket.create_connection((address, port), timeout=5)
+        control.settimeout(5)
+        greeting = b""
+        while len(greeting) < 3:
+            chunk = control.recv(3 - len(greeting))
+            if not chunk:
+                break
+            greeting += chunk
+        if greeting != b"OK\n":
+            report("error", reason=f"greeting was {greeting!r}")
+            control.close()
+            return
+        target = {
+            "version": 1,
+            "device": "Pixel 9",
+            "type": "target",
+            "name": "Músicas",
+            "port": http_port,
+            "route": self.route,
+            "session": self.session,
+            "maxBytes": MAX_BYTES,
+            "extensions": ".mp3,.wav",
+        }
+        control.sendall(json.dumps(target, ensure_ascii=False).encode("utf-8") + b"\n")
+        with self.control_lock:
+            self.control = control
+        report("target_sent", route=self.route, session=self.session, maxBytes=MAX_BYTES)
+
+    # The DNS-SD side: added and removed instances are reported as they come.
+
+    def changed(self, zeroconf, service_type, name, state_change) -> None:
+        match = NAME.match(name)
+        if state_change is ServiceStateChange.Added:
+            if not match:
+                report("error", reason=f"unexpected instance {name!r}")
+                return
+            report("added", name=match.group(1))
+            if not self.found.is_set():
+                self.name = name
+                self.found.set()
+        elif state_change is ServiceStateChange.Removed:
+            report("removed", name=match.group(1) if match else name)
+
+
+def make_handler(phone: Phone):
+    class Upload(BaseHTTPRequestHandler):
+        protocol_version = "HTTP/1.1"
+
+        def log_message(self, *args) -> None:
+            pass
+
+        def do_POST(self) -> None:
+            length = int(self.headers.get("Content-Length", "-1"))
+            slow = phone.drop_next.is_set()
+            if slow:
+                phone.drop_next.clear()
+            report("upload_started", path=self.path, length=length,
+                   file_name=self.headers.get("x-file-name"))
+            digest = hashlib.sha256()
+            received = 0
+            dropped = False
+            while received < length:
+                piece = self.rfile.read(min(SLOW_PIECE if slow else 1 << 20, length - received))
+                if not piece:
+                    break
+                digest.update(piece)
+                received += len(piece)
+                if slow:
+                    if not dropped:
+                        # The body has begun: the request is surely past the
+                        # app's last look at the destination.
+                        phone.drop_control()
+                        dropped = True
+                    time.sleep(SLOW_PAUSE)
+            report("upload", path=self.path, method=self.command,
+                   file_name=self.headers.get("x-file-name"),
+                   session=self.headers.get("x-upload-session"),
+                   content_length=length, received=received, sha256=digest.hexdigest(),
+                   chunked="chunked" in (self.headers.get("Transfer-Encoding") or ""))
+            if received != length:
+                self.close_connection = True
+                return
+            reply = "Recebido".encode("utf-8")
+            self.send_response(200)
+            self.send_header("Content-Type", "text/plain; charset=utf-8")
+            self.send_header("Content-Length", str(len(reply)))
+            self.end_headers()
+            self.wfile.write(reply)
+
+    return Upload
+
+
+def main() -> int:
+    bind, timeout = sys.argv[1], float(sys.argv[2])
+    phone = Phone(bind, timeout)
+    server = ThreadingHTTPServer((bind, 0), make_handler(phone))
+    server.daemon_threads = True
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    http_port = server.server_address[1]
+    report("http_ready", port=http_port)
+
+    zc = Zeroconf(interfaces=[bind])
+    try:
+        ServiceBrowser(zc, SERVICE_TYPE, handlers=[phone.changed])
+        if not phone.found.wait(max(0.0, phone.deadline - time.monotonic())):
+            report("error", reason="no _zelvorapro._tcp service was announced")
+            return 1
+        info = zc.get_service_info(SERVICE_TYPE, phone.name,
+                                   timeout=int(max(0.0, phone.deadline - time.monotonic()) * 1000))
+        if info is None or not info.parsed_addresses():
+            report("error", reason=f"could not resolve {phone.name!r}")
+            return 1
+        address = info.parsed_addresses()[0]
+        report("resolved", address=address, port=info.port)
+        phone.connect(address, info.port, http_port)
+
+        for line in sys.stdin:
+            command = line.strip()
+            if command == "drop-during-next-upload":
+                phone.drop_next.set()
+                report("armed")
+            elif command == "quit":
+                break
+        return 0
+    finally:
+        phone.drop_control()
+        server.shutdown()
+        zc.close()
+
+
+if __name__ == "__main__":
+    sys.exit(main())

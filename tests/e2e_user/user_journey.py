@@ -1,0 +1,637 @@
+#!/usr/bin/python3
+"""End to end, as a user meets it: the real executable on its own display
+and network, a scripted phone on another network namespace, the files
+picked through the application's own file dialog, the window read through
+the accessibility bus.
+
+usage: user_journey.py EXECUTABLE SCREENSHOT_DIR
+Exit 77 (skipped) when not root or a tool is missing.
+
+The outer run makes the two namespaces (../e2e/netns_env.sh) and always
+removes them; the inner run, inside the app namespace, owns the display,
+the buses, the application and the phone.
+"""
+import hashlib
+import json
+import os
+import queue
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import urllib.parse
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+NETNS_ENV = os.path.join(HERE, "..", "e2e", "netns_env.sh")
+CLOSE_WINDOW = os.path.join(HERE, "..", "e2e", "close_window.py")
+PHONE = os.path.join(HERE, "scripted_phone.py")
+SOURCE_ROOT = os.path.abspath(os.path.join(HERE, "..", ".."))
+SKIP = 77
+
+TITLE = "Zelvora Pro · Envio"
+MAX_BYTES = 1048576
+# One name with an accent and a blank, so its header must be percent-encoded.
+GOOD_FILES = {"Canção nova.mp3": 200_000, "b.wav": 300_001}
+TOO_BIG = ("grande.mp3", MAX_BYTES + 1)
+SLOW = ("lento.mp3", MAX_BYTES)
+
+
+# The window's reader once it exists, so that a failure can show the tree.
+SCREEN: list = []
+
+
+class Failure(Exception):
+    pass
+
+
+def log(message: str) -> None:
+    print(message, flush=True)
+
+
+def wait_for(what: str, condition, timeout: float, interval: float = 0.1):
+    """Polls condition until it gives a true value; fails after timeout."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise Failure(f"timed out after {timeout:.0f} s waiting for {what}")
+        time.sleep(interval)
+
+
+def encode_component(name: str) -> str:
+    return urllib.parse.quote(name, safe="-_.!~*'()")
+
+
+# --- the outer run -----------------------------------------------------------
+
+
+def outer(exe: str, shots: str) -> int:
+    if os.geteuid() != 0:
+        log("SKIPPED: network namespaces and a private avahi-daemon need root")
+        return SKIP
+    tools = ["ip", "unshare", "dbus-daemon", "dbus-send", "avahi-daemon", "Xvfb", "xdotool",
+             "import"]
+    for tool in tools:
+        if shutil.which(tool) is None:
+            log(f"SKIPPED: {tool} is not installed")
+            return SKIP
+    if not os.access("/usr/libexec/at-spi-bus-launcher", os.X_OK):
+        log("SKIPPED: at-spi-bus-launcher (at-spi2-core) is not installed")
+        return SKIP
+    for module, probe in (("python3-zeroconf", "import zeroconf"),
+                          ("python3-pyatspi", "import gi; gi.require_version('Atspi', '2.0'); "
+                                              "from gi.repository import Atspi; import pyatspi")):
+        if subprocess.run(["/usr/bin/python3", "-c", probe], stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL,
+                          env={"PATH": os.environ.get("PATH", "")}).returncode != 0:
+            log(f"SKIPPED: Debian's {module} is not installed")
+            return SKIP
+
+    os.makedirs(shots, exist_ok=True)
+    work = tempfile.mkdtemp(prefix="zpe-journey.")
+    net = os.path.join(work, "net")
+    inner_process = None
+
+    def terminate(signum, frame):
+        raise SystemExit(128 + signum)
+
+    signal.signal(signal.SIGTERM, terminate)
+    signal.signal(signal.SIGINT, terminate)
+    try:
+        subprocess.run([NETNS_ENV, "up", net], check=True, timeout=30)
+        env_vars = dict(line.split("=", 1) for line in open(os.path.join(net, "env")).read().split())
+        inner_process = subprocess.Popen(
+            [NETNS_ENV, "exec", net, "app", "/usr/bin/python3", os.path.abspath(__file__),
+             "--inner", exe, shots, work, env_vars["NS_PEER"], env_vars["ADDR_PEER"]])
+        return inner_process.wait(timeout=240)
+    except subprocess.TimeoutExpired:
+        log("FAIL: the journey did not end within 240 s")
+        return 1
+    finally:
+        if inner_process is not None and inner_process.poll() is None:
+            inner_process.terminate()
+            try:
+                inner_process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                inner_process.kill()
+                inner_process.wait()
+        subprocess.run([NETNS_ENV, "down", net], timeout=60)
+        shutil.rmtree(work, ignore_errors=True)
+
+
+# --- the inner run: processes ---------------------------------------------------
+
+
+class Processes:
+    """Everything the inner run starts, ended in reverse order by its id."""
+
+    def __init__(self):
+        self.started: list[subprocess.Popen] = []
+
+    def start(self, args, **kwargs) -> subprocess.Popen:
+        process = subprocess.Popen(args, **kwargs)
+        self.started.append(process)
+        return process
+
+    def end_all(self) -> None:
+        for process in reversed(self.started):
+            if process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+
+
+class PhoneLink:
+    """The scripted phone's event lines, read on a thread of their own."""
+
+    def __init__(self, process: subprocess.Popen):
+        self.process = process
+        self.events: "queue.Queue[dict]" = queue.Queue()
+        self.seen: list[dict] = []
+        threading.Thread(target=self._read, daemon=True).start()
+
+    def _read(self) -> None:
+        for line in self.process.stdout:
+            try:
+                event = json.loads(line)
+            except ValueError:
+                event = {"event": "noise", "line": line.rstrip()}
+            self.events.put(event)
+
+    def send(self, command: str) -> None:
+        self.process.stdin.write(command + "\n")
+        self.process.stdin.flush()
+
+    def expect(self, kind: str, timeout: float, match=lambda e: True) -> dict:
+        for event in self.seen:
+            if event["event"] == kind and match(event):
+                self.seen.remove(event)
+                return event
+        deadline = time.monotonic() + timeout
+        while True:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise Failure(f"the phone did not report {kind} within {timeout:.0f} s")
+            try:
+                event = self.events.get(timeout=left)
+            except queue.Empty:
+                continue
+            if event["event"] == "error":
+                raise Failure(f"the phone failed: {event['reason']}")
+            if event["event"] == kind and match(event):
+                return event
+            self.seen.append(event)
+
+    def pending(self, kind: str) -> list[dict]:
+        while True:
+            try:
+                self.seen.append(self.events.get_nowait())
+            except queue.Empty:
+                break
+        return [e for e in self.seen if e["event"] == kind]
+
+
+# --- the inner run: the window as the accessibility bus shows it -------------
+
+
+class Screen:
+    def __init__(self, pyatspi):
+        self.pyatspi = pyatspi
+
+    def _apps(self):
+        desktop = self.pyatspi.Registry.getDesktop(0)
+        return [desktop.getChildAtIndex(i) for i in range(desktop.childCount)]
+
+    def nodes(self):
+        """Every accessible of the application that is on screen, as
+        (role, name, text, node). Hidden widgets stay in the tree; their
+        subtrees are left out here."""
+        found = []
+
+        def walk(node, depth):
+            if node is None or depth > 40:
+                return
+            try:
+                role = node.getRoleName()
+                if role != "application" and \
+                        not node.getState().contains(self.pyatspi.STATE_SHOWING):
+                    return
+                name = node.name or ""
+                text = ""
+                try:
+                    text_interface = node.queryText()
+                    text = text_interface.getText(0, -1)
+                except NotImplementedError:
+                    pass
+                found.append((role, name, text, node))
+                for i in range(node.childCount):
+                    walk(node.getChildAtIndex(i), depth + 1)
+            except Exception:  # an accessible that went away while we looked
+                return
+
+        for app in self._apps():
+            try:
+                frames = [app.getChildAtIndex(i) for i in range(app.childCount)]
+            except Exception:
+                continue
+            if any((f is not None and TITLE in (f.name or "")) for f in frames):
+                walk(app, 0)
+        return found
+
+    def texts(self):
+        """What the window's labels read. A label's words reach the bus as
+        its name, its description or its text, depending on how the view
+        names it; all three count."""
+        found = []
+        for role, name, text, node in self.nodes():
+            if role != "label":
+                continue
+            try:
+                description = node.description or ""
+            except Exception:
+                description = ""
+            found.extend(t for t in (name, description, text) if t)
+        return found
+
+    def showing(self, prefix: str):
+        for text in self.texts():
+            if text.startswith(prefix):
+                return text
+        return None
+
+    def result_lines(self):
+        for role, name, text, node in self.nodes():
+            if role == "list" and name == "Resultados do envio":
+                try:
+                    if not node.getState().contains(self.pyatspi.STATE_SHOWING):
+                        return []
+                    return [node.getChildAtIndex(i).name for i in range(node.childCount)]
+                except Exception:
+                    return None
+        return None
+
+    def button(self, label: str):
+        for role, name, text, node in self.nodes():
+            if role == "push button" and name == label:
+                return node
+        return None
+
+    def enabled(self, node) -> bool:
+        try:
+            states = node.getState()
+            return states.contains(self.pyatspi.STATE_ENABLED) and \
+                states.contains(self.pyatspi.STATE_SENSITIVE)
+        except Exception:
+            return False
+
+    def centre(self, node):
+        extents = node.queryComponent().getExtents(self.pyatspi.DESKTOP_COORDS)
+        return extents.x + extents.width // 2, extents.y + extents.height // 2
+
+    def dialog(self):
+        for role, name, text, node in self.nodes():
+            if role in ("dialog", "file chooser"):
+                return node
+        return None
+
+    def file_name_field(self, dialog):
+        """The dialog's one-line file name field: the focused editable text."""
+        candidates = []
+
+        def walk(node, depth):
+            if node is None or depth > 40:
+                return
+            try:
+                states = node.getState()
+                if node.getRoleName() in ("text", "entry") and \
+                        states.contains(self.pyatspi.STATE_EDITABLE) and \
+                        states.contains(self.pyatspi.STATE_SHOWING):
+                    candidates.append((states.contains(self.pyatspi.STATE_FOCUSED), node))
+                for i in range(node.childCount):
+                    walk(node.getChildAtIndex(i), depth + 1)
+            except Exception:
+                return
+
+        walk(dialog, 0)
+        focused = [node for is_focused, node in candidates if is_focused]
+        return focused[0] if focused else None
+
+
+def dump(screen: Screen) -> str:
+    lines = []
+    for role, name, text, node in screen.nodes():
+        try:
+            description = node.description
+        except Exception:
+            description = ""
+        lines.append(f"  {role} {name!r} {description!r} {text!r}")
+    return "\n".join(lines)
+
+
+# --- the inner run: the journey ----------------------------------------------------
+
+
+def inner(exe: str, shots: str, work: str, ns_peer: str, addr_peer: str) -> int:
+    processes = Processes()
+
+    def terminate(signum, frame):
+        raise SystemExit(128 + signum)
+
+    signal.signal(signal.SIGTERM, terminate)
+    signal.signal(signal.SIGINT, terminate)
+    app_err = os.path.join(work, "app.stderr")
+    try:
+        return journey(processes, exe, shots, work, ns_peer, addr_peer, app_err)
+    except Failure as failure:
+        log(f"FAIL: {failure}")
+        if SCREEN:
+            log("--- the window's accessible tree")
+            log(dump(SCREEN[0]))
+        if os.path.exists(app_err):
+            log("--- application stderr")
+            log(open(app_err, errors="replace").read())
+        return 1
+    finally:
+        processes.end_all()
+
+
+def journey(processes, exe, shots, work, ns_peer, addr_peer, app_err) -> int:
+    run_id = os.path.basename(work)
+    files_dir = os.path.join(work, "files")
+    os.makedirs(files_dir)
+    digests = {}
+    for name, size in list(GOOD_FILES.items()) + [TOO_BIG, SLOW]:
+        data = os.urandom(size)
+        with open(os.path.join(files_dir, name), "wb") as f:
+            f.write(data)
+        digests[name] = hashlib.sha256(data).hexdigest()
+
+    # A display of its own. X clients reach it through an abstract socket,
+    # which belongs to this network namespace: every client runs here too.
+    read_end, write_end = os.pipe()
+    processes.start(["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-screen", "0",
+                     "1280x900x24"], pass_fds=[write_end], stderr=open(os.path.join(work, "xvfb.log"), "w"))
+    os.close(write_end)
+    number = b""
+    deadline = time.monotonic() + 15
+    while not number.endswith(b"\n") and time.monotonic() < deadline:
+        piece = os.read(read_end, 16)
+        if not piece:
+            break
+        number += piece
+    os.close(read_end)
+    if not number.strip():
+        raise Failure("Xvfb did not start")
+    display = ":" + number.decode().strip()
+
+    home = os.path.join(work, "home")
+    xdg = os.path.join(work, "xdg")
+    os.makedirs(home)
+    os.mkdir(xdg, 0o700)
+    bus = os.path.join(work, "session_bus")
+    env = {k: v for k, v in os.environ.items()
+           if k not in ("QT_QPA_PLATFORM", "QT_QPA_PLATFORMTHEME", "XDG_CURRENT_DESKTOP",
+                        "DESKTOP_SESSION", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS")}
+    env.update(DISPLAY=display, XDG_RUNTIME_DIR=xdg, HOME=home,
+               XDG_CONFIG_HOME=os.path.join(home, ".config"),
+               DBUS_SESSION_BUS_ADDRESS=f"unix:path={bus}")
+    bus_log = open(os.path.join(work, "buses.log"), "w")
+    processes.start(["dbus-daemon", "--session", "--nofork", "--nopidfile",
+                     f"--address=unix:path={bus}"], env=env, stdout=bus_log, stderr=bus_log)
+    wait_for("the session bus", lambda: os.path.exists(bus), 10)
+    processes.start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], env=env,
+                    stdout=bus_log, stderr=bus_log)
+
+    def a11y_bus_ready():
+        # Asks whether the launcher holds its name; asking the name itself
+        # would have the session bus start a second launcher.
+        reply = subprocess.run(["dbus-send", "--session", "--print-reply",
+                                "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                "org.freedesktop.DBus.NameHasOwner", "string:org.a11y.Bus"],
+                               env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                               text=True)
+        return reply.returncode == 0 and "boolean true" in reply.stdout
+
+    wait_for("the accessibility bus", a11y_bus_ready, 10)
+    os.environ.update(env)  # for pyatspi in this process
+
+    def shot(name):
+        path = os.path.join(shots, f"{name}.png")
+        subprocess.run(["import", "-window", "root", path], env=env, timeout=20,
+                       stderr=subprocess.DEVNULL)
+        log(f"screenshot {path}")
+
+    def xdotool(*args):
+        return subprocess.run(["xdotool", *args], env=env, timeout=20, check=True,
+                              stdout=subprocess.PIPE, text=True).stdout
+
+    # The application, with the accessibility bridge on and the sanitizers
+    # set as the test runs want them.
+    app_env = dict(env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1")
+    app_env.setdefault("ASAN_OPTIONS", "detect_leaks=1:abort_on_error=1")
+    app_env.setdefault("LSAN_OPTIONS",
+                       f"suppressions={os.path.join(SOURCE_ROOT, 'tests', 'lsan.supp')}")
+    app_env.setdefault("UBSAN_OPTIONS", "print_stacktrace=1:halt_on_error=1")
+    app = processes.start([exe], env=app_env, stdout=open(os.path.join(work, "app.stdout"), "w"),
+                          stderr=open(app_err, "w"))
+    log(f"run {run_id}: application pid {app.pid} on display {display}")
+
+    import pyatspi  # noqa: E402  (needs the buses above)
+    screen = Screen(pyatspi)
+    SCREEN.append(screen)
+
+    def app_alive():
+        if app.poll() is not None:
+            raise Failure(f"the application ended with status {app.returncode}")
+        return True
+
+    def status_is(prefix):
+        def check():
+            app_alive()
+            return screen.showing(prefix)
+        return check
+
+    try:
+        announced = wait_for(
+            "the announced status line",
+            status_is("No Android, toque em Importar pelo aplicativo e selecione Mac "), 30, 0.2)
+    except Failure as failure:
+        if "Estado da conexão" in screen.texts():
+            raise Failure(f"{failure}; the status label is on the bus by a fixed name only, "
+                          "its words reach no assistive technology (neither its name, "
+                          "description nor text carries them)") from None
+        raise
+    computer = announced[len("No Android, toque em Importar pelo aplicativo e selecione "):-1]
+    if not announced.endswith(".") or len(computer) != 8 or not computer[4:].isdigit():
+        raise Failure(f"the status line reads {announced!r}")
+    log(f"announced as {computer!r}")
+    window = wait_for("the window", lambda: xdotool("search", "--onlyvisible", "--name",
+                                                     "Zelvora Pro").split(), 10)[0]
+    shot("01-announced")
+
+    # The phone: finds the computer, greets, announces its target.
+    phone_process = processes.start(
+        ["ip", "netns", "exec", ns_peer, "/usr/bin/python3", PHONE, addr_peer, "30"],
+        stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    phone = PhoneLink(phone_process)
+    added = phone.expect("added", 20)
+    if added["name"] != computer:
+        raise Failure(f"the phone found {added['name']!r}, the window shows {computer!r}")
+    target = phone.expect("target_sent", 20)
+    wait_for("the target on the status line", status_is("Pixel 9  →  Músicas"), 15)
+    wait_for("the formats line", lambda: "MP3 · WAV • Até 1 MB por arquivo" in screen.texts(), 10)
+    shot("02-target")
+
+    def pick(paths, screenshot):
+        select = wait_for("an enabled select button",
+                          lambda: (lambda b: b if b is not None and screen.enabled(b) else None)(
+                              screen.button("Selecionar e enviar arquivos")), 15)
+        xdotool("windowfocus", "--sync", window)
+        x, y = screen.centre(select)
+        xdotool("mousemove", "--sync", str(x), str(y), "click", "1")
+        dialog = wait_for("the file dialog", screen.dialog, 15)
+        field = wait_for("the focused file name field", lambda: screen.file_name_field(dialog), 10)
+        typed = " ".join(f'"{p}"' for p in paths)
+        xdotool("type", "--delay", "15", typed)
+
+        def field_text():
+            try:
+                return field.queryText().getText(0, -1)
+            except Exception:
+                return None
+
+        try:
+            wait_for("the typed names in the field", lambda: field_text() == typed, 10)
+        except Failure:
+            # Some keyboard set-ups turn non-ASCII keys into other symbols;
+            # what is tested here is the application, not xdotool's keymap.
+            log(f"typing gave {field_text()!r}; setting the field's text instead")
+            field.queryEditableText().setTextContents(typed)
+            wait_for("the names in the field", lambda: field_text() == typed, 10)
+        shot(screenshot)
+        for _ in range(3):
+            xdotool("key", "Return")
+            try:
+                wait_for("the file dialog to close", lambda: screen.dialog() is None, 3)
+                return
+            except Failure:
+                continue
+        raise Failure("the file dialog stayed open after Return")
+
+    # First batch: two good files and one over the size limit.
+    good = list(GOOD_FILES)
+    picked = [os.path.join(files_dir, n) for n in (good[0], TOO_BIG[0], good[1])]
+    pick(picked, "03-dialog")
+    expected_lines = {f"{good[0]} · Recebido", f"{good[1]} · Recebido",
+                      f"{TOO_BIG[0]} · O limite por arquivo é de 1 MB."}
+
+    def batch_done():
+        app_alive()
+        lines = screen.result_lines()
+        select = screen.button("Selecionar e enviar arquivos")
+        if lines and set(lines) == expected_lines and select is not None and screen.enabled(select):
+            return lines
+        return None
+
+    try:
+        lines = wait_for("the result lines of the first batch", batch_done, 30, 0.2)
+    except Failure:
+        log(f"result lines: {screen.result_lines()!r}")
+        raise
+    if len(lines) != 3:
+        raise Failure(f"expected one line per file, the list holds {lines!r}")
+    shot("04-first-batch")
+
+    uploads = [phone.expect("upload", 5, lambda e, n=n: e["file_name"] == encode_component(n))
+               for n in good]
+    for name, upload in zip(good, uploads):
+        checks = {
+            "method": (upload["method"], "POST"),
+            "path": (upload["path"], f"/{target['route']}/upload"),
+            "x-upload-session": (upload["session"], target["session"]),
+            "Content-Length": (upload["content_length"], os.path.getsize(os.path.join(files_dir, name))),
+            "bytes received": (upload["received"], upload["content_length"]),
+            "sha256": (upload["sha256"], digests[name]),
+            "chunked": (upload["chunked"], False),
+        }
+        for what, (got, want) in checks.items():
+            if got != want:
+                raise Failure(f"{name}: {what} is {got!r}, expected {want!r}")
+    started = sorted(e["file_name"] for e in phone.pending("upload_started"))
+    if started != sorted(encode_component(n) for n in good) or phone.pending("upload"):
+        raise Failure(f"the phone saw other uploads than the two good files: {phone.seen!r}")
+    phone.seen.clear()
+    log("first batch: two files received byte for byte, the large one refused")
+
+    # Second batch: the phone drops the control connection mid-upload.
+    phone.send("drop-during-next-upload")
+    phone.expect("armed", 5)
+    pick([os.path.join(files_dir, SLOW[0])], "05-dialog-slow")
+    started = phone.expect("upload_started", 15)
+    if started["file_name"] != encode_component(SLOW[0]):
+        raise Failure(f"the phone's slow upload is {started!r}")
+    phone.expect("control_dropped", 15)
+    shot("06-control-dropped")
+    announced_again = "No Android, toque em Importar pelo aplicativo e selecione " + computer + "."
+
+    def slow_done():
+        app_alive()
+        lines = screen.result_lines() or []
+        ours = [line for line in lines if line.startswith(SLOW[0] + " · ")]
+        if ours and announced_again in screen.texts() and screen.button("Cancelar") is None:
+            return lines
+        return None
+
+    try:
+        lines = wait_for("the slow upload's result and the announced status", slow_done, 30, 0.2)
+    except Failure:
+        log(f"result lines: {screen.result_lines()!r}; "
+            f"labels: {screen.texts()!r}")
+        raise
+    log(f"after the phone left: result lines {lines!r}")
+    slow_upload = phone.expect("upload", 15)
+    log(f"the phone received {slow_upload['received']} of {slow_upload['content_length']} bytes "
+        "of the slow file")
+    shot("07-after-drop")
+
+    # The user closes the window: the application ends cleanly and withdraws
+    # its announcement.
+    subprocess.run(["/usr/bin/python3", CLOSE_WINDOW, window], env=env, check=True, timeout=10)
+    try:
+        status = app.wait(timeout=20)
+    except subprocess.TimeoutExpired:
+        raise Failure("the application kept running 20 s after its window closed")
+    if status != 0:
+        raise Failure(f"the application ended with status {status}")
+    phone.expect("removed", 10, lambda e: e["name"] == computer)
+    log("the announcement was withdrawn")
+    phone.send("quit")
+    phone_process.wait(timeout=10)
+
+    report = open(app_err, errors="replace").read()
+    for marker in ("ERROR: AddressSanitizer", "LeakSanitizer", "runtime error:"):
+        if marker in report:
+            raise Failure(f"the application's stderr holds a sanitizer report ({marker})")
+    log("PASS")
+    return 0
+
+
+def main() -> int:
+    if len(sys.argv) == 7 and sys.argv[1] == "--inner":
+        return inner(*sys.argv[2:])
+    if len(sys.argv) != 3:
+        print(__doc__, file=sys.stderr)
+        return 2
+    return outer(os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]))
+
+
+if __name__ == "__main__":
+    sys.exit(main())
