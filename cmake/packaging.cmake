@@ -17,6 +17,8 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Send files to the Zelvora Pro Android app
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Loaded at run time, so no shared-library scan finds it: the X11 platform plugin.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
 # The announcement needs the system's DNS-SD daemon at run time.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "avahi-daemon")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
