@@ -13,8 +13,7 @@ TEST(ControlSmoke, GreetsAndTakesTarget)
     ScriptedPhone phone;
     ASSERT_TRUE(phone.connectTo(port));
     EXPECT_EQ(phone.readAtLeast(3), QByteArray("OK\n"));
-    // Not ScriptedPhone::targetLine: its merge loop reads a destroyed temporary.
-    phone.sendLine(target("Pixel"));
+    phone.sendLine(ScriptedPhone::targetLine(8080));
     ASSERT_TRUE(spinUntil([&] { return host->destination() != nullptr; }));
     EXPECT_EQ(host->destination()->uri.toString().toStdString(),
               "http://127.0.0.1:8080/0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0/upload");

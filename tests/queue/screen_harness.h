@@ -8,7 +8,6 @@
 
 #include <QByteArray>
 #include <memory>
-#include <nlohmann/json.hpp>
 
 // A broadcaster that succeeds at once, so that the screen's start gets its
 // announcement without a DNS-SD daemon; it tells the test the control port.
@@ -73,26 +72,10 @@ public:
             [&] { return host().destination() != nullptr && host().destination() != before; });
     }
 
-    // A valid target line, whose keys `extra` (a JSON
-    // object) replaces. The parsed object is kept in a variable for as long
-    // as its items are walked.
+    // A valid target line, whose keys `extra` (a JSON object) replaces.
     static QByteArray targetLine(quint16 httpPort, const QByteArray& extra)
     {
-        nlohmann::json message = {
-            {"version", 1},
-            {"device", "Pixel"},
-            {"type", "target"},
-            {"name", "Músicas"},
-            {"port", httpPort},
-            {"route", ScriptedPhone::route},
-            {"session", ScriptedPhone::session},
-            {"maxBytes", 1 << 20},
-            {"extensions", ".mp3,.wav"},
-        };
-        const nlohmann::json overrides = nlohmann::json::parse(extra.toStdString());
-        for (const auto& [key, value] : overrides.items())
-            message[key] = value;
-        return QByteArray::fromStdString(message.dump());
+        return ScriptedPhone::targetLine(httpPort, extra);
     }
 
     std::shared_ptr<SendPageState> state;

@@ -4,34 +4,8 @@
 
 #include <QFileInfo>
 #include <climits>
-#include <nlohmann/json.hpp>
 #include <unistd.h>
 
-namespace {
-
-// A target line for `port` with `extra`'s keys replacing the defaults.
-// (Built here rather than by ScriptedPhone::targetLine, whose merge loop
-// iterates a temporary that is already destroyed.)
-QByteArray targetLineWith(quint16 port, const QByteArray& extra)
-{
-    nlohmann::json message = {
-        {"version", 1},
-        {"device", "Pixel"},
-        {"type", "target"},
-        {"name", "Músicas"},
-        {"port", port},
-        {"route", ScriptedPhone::route},
-        {"session", ScriptedPhone::session},
-        {"maxBytes", 1 << 20},
-        {"extensions", ".mp3,.wav"},
-    };
-    const nlohmann::json overrides = nlohmann::json::parse(extra.toStdString());
-    for (const auto& [key, value] : overrides.items())
-        message[key] = value;
-    return QByteArray::fromStdString(message.dump());
-}
-
-} // namespace
 
 int openDescriptorsFor(const QString& path)
 {
@@ -99,7 +73,7 @@ std::shared_ptr<const Destination> UploadTest::target(std::optional<quint16> por
                                                       const QByteArray& extra)
 {
     const auto before = host->destination();
-    phone.sendLine(targetLineWith(port.value_or(endpoint.port()), extra));
+    phone.sendLine(ScriptedPhone::targetLine(port.value_or(endpoint.port()), extra));
     EXPECT_TRUE(spinUntil([&] { return host->destination() && host->destination() != before; }));
     return host->destination();
 }
