@@ -12,7 +12,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev
     dbus avahi-daemon avahi-utils python3-zeroconf iproute2
     xvfb xdotool imagemagick x11-utils curl nginx-light procps file dpkg-dev
-    at-spi2-core python3-pyatspi gir1.2-atspi-2.0
+    at-spi2-core python3-pyatspi gir1.2-atspi-2.0 python3 fonts-dejavu-core time
 )
 
 missing=()
