@@ -1,15 +1,20 @@
 #include "divider_delegate.h"
 
+#include <QAbstractItemView>
 #include <QPainter>
 
 namespace {
-// The height of a plain one-line list row and its text inset.
-constexpr int rowHeight = 48;
+// A plain list row: at least one line's height, text inset on both sides and
+// padded above and below; a long line wraps onto more lines instead of being
+// cut, so every result reads in full.
+constexpr int minimumRowHeight = 48;
 constexpr int inset = 16;
+constexpr int padding = 12;
+constexpr int textFlags = Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap;
 } // namespace
 
-DividerDelegate::DividerDelegate(QColor divider, QObject* parent)
-    : QStyledItemDelegate(parent), _divider(divider)
+DividerDelegate::DividerDelegate(QColor divider, QAbstractItemView* view)
+    : QStyledItemDelegate(view), _divider(divider), _view(view)
 {
 }
 
@@ -20,9 +25,7 @@ void DividerDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     const QRect text = option.rect.adjusted(inset, 0, -inset, 0);
     painter->setPen(option.palette.color(QPalette::Text));
     painter->setFont(option.font);
-    painter->drawText(
-        text, Qt::AlignVCenter | Qt::AlignLeft,
-        option.fontMetrics.elidedText(index.data().toString(), Qt::ElideRight, text.width()));
+    painter->drawText(text, textFlags, index.data().toString());
     if (index.row() + 1 < index.model()->rowCount(index.parent())) {
         painter->setPen(QPen(_divider, 1));
         painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
@@ -32,5 +35,8 @@ void DividerDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
 
 QSize DividerDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    return QSize(QStyledItemDelegate::sizeHint(option, index).width(), rowHeight);
+    const int width = _view ? _view->viewport()->width() : option.rect.width();
+    const QRect bounds = option.fontMetrics.boundingRect(
+        QRect(0, 0, qMax(1, width - 2 * inset), 100000), textFlags, index.data().toString());
+    return QSize(width, qMax(minimumRowHeight, bounds.height() + 2 * padding));
 }

@@ -1,14 +1,16 @@
 #pragma once
 
 #include <QColor>
+#include <QPointer>
 #include <QStyledItemDelegate>
 
 // Paints list rows with a thin divider between consecutive rows: none above
-// the first or below the last.
+// the first or below the last. Rows wrap their text to the view's width.
+class QAbstractItemView;
 class DividerDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    DividerDelegate(QColor divider, QObject* parent);
+    DividerDelegate(QColor divider, QAbstractItemView* view);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
@@ -16,4 +18,5 @@ public:
 
 private:
     QColor _divider;
+    QPointer<QAbstractItemView> _view;
 };

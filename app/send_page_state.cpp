@@ -22,7 +22,9 @@ QCoro::Task<> stopAnnouncement(std::shared_ptr<SendPageState> state)
 {
     try {
         co_await state->_broadcast->stop();
-    } catch (const ExpectedFailure&) {
+    } catch (...) {
+        // Whatever the platform throws here, the screen is already gone and
+        // the application may be quitting: ending it for that would be worse.
     }
 }
 

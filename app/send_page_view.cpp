@@ -243,6 +243,9 @@ SendPageView::SendPageView(QWidget* parent) : QWidget(parent)
     resultList->setFocusPolicy(Qt::NoFocus);
     resultList->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     resultList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Rows are laid out again at every width, so that long lines rewrap.
+    resultList->setResizeMode(QListView::Adjust);
+    resultList->setWordWrap(true);
     resultList->setFont(sized(resultList->font(), bodySize));
     resultList->setStyleSheet(
         uR"(QListWidget { background: %1; color: %2; border: none; border-radius: 16px;
@@ -276,7 +279,9 @@ namespace {
 
 // Attaches the view's controls to the state's actions, once. The actions
 // hold the state weakly: a click that arrives after the screen has gone
-// does nothing.
+// does nothing. Each action tests its control's enabling rule again, since
+// a click may already be queued when a state change disables the control
+// and its redraw has not run yet.
 void attach(SendPageView& view, const std::shared_ptr<SendPageState>& state)
 {
     std::weak_ptr<SendPageState> weak = state;
@@ -285,11 +290,11 @@ void attach(SendPageView& view, const std::shared_ptr<SendPageState>& state)
             launchDetached(self->_selectFiles());
     });
     QObject::connect(view.disconnectButton, &QPushButton::clicked, &view, [weak] {
-        if (auto self = weak.lock(); self && self->alive())
+        if (auto self = weak.lock(); self && self->alive() && !self->batchRunning())
             self->_host->disconnect();
     });
     QObject::connect(view.cancelButton, &QPushButton::clicked, &view, [weak] {
-        if (auto self = weak.lock(); self && self->alive())
+        if (auto self = weak.lock(); self && self->alive() && self->cancelAllowed())
             self->_cancelUpload();
     });
     if (const DropTargetFactory& factory = PlatformServices::instance().dropTarget) {
@@ -398,10 +403,8 @@ void SendPageState::build()
         same = view.resultList->item(i)->text() == _log.at(i);
     if (!same) {
         view.resultList->clear();
-        for (const QString& line : _log) {
-            auto* item = new QListWidgetItem(line, view.resultList);
-            item->setToolTip(line);
-        }
+        for (const QString& line : _log)
+            new QListWidgetItem(line, view.resultList);
         view.resultList->scrollToBottom();
     }
 }

@@ -7,6 +7,10 @@
 #include <QUrl>
 #include <QWidget>
 
+#ifdef Q_OS_MACOS
+#include "macos/macos_services.h"
+#endif
+
 namespace {
 
 // The local files and folders a drag carries, in its order; none when it
@@ -20,8 +24,15 @@ QList<DroppedItem> itemsOf(const QMimeData* data)
         if (!url.isLocalFile())
             continue;
         const QString path = url.toLocalFile();
+        const bool folder = QFileInfo(path).isDir();
+#ifdef Q_OS_MACOS
+        // The sandbox lets us read a dropped file later only through a
+        // bookmark made now, while the drop still grants access.
+        items.append(DroppedItem{path, folder, folder ? std::nullopt : bookmarkFor(path)});
+#else
         // Drops carry no security-scoped bookmark outside macOS.
-        items.append(DroppedItem{path, QFileInfo(path).isDir(), std::nullopt});
+        items.append(DroppedItem{path, folder, std::nullopt});
+#endif
     }
     return items;
 }

@@ -2,6 +2,10 @@
 
 #include "failures.h"
 
+#ifdef Q_OS_MACOS
+#include "macos/macos_services.h"
+#endif
+
 #include <QApplication>
 #include <QDir>
 #include <QFuture>
@@ -110,5 +114,9 @@ QCoro::Task<> NoBookmarkAccess::stopAccess(const QByteArray&)
 void registerFileOpenPanel(PlatformServices& services)
 {
     services.nativeFilePanel = [] { return std::make_shared<QtFileOpenPanel>(); };
+#ifdef Q_OS_MACOS
+    registerBookmarkAccess(services);
+#else
     services.bookmarks = std::make_shared<NoBookmarkAccess>();
+#endif
 }

@@ -6,6 +6,10 @@
 #include "file_open_panel.h"
 #include "platform_services.h"
 
+#ifdef Q_OS_MACOS
+#include "macos/macos_services.h"
+#endif
+
 #include <QPointer>
 #include <QTimer>
 
@@ -29,9 +33,18 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     setMinimumSize(480, 480);
     _container = new QWidget(this);
     const QRect frame = geometry();
+    const bool placed = testAttribute(Qt::WA_Moved);
     setCentralWidget(_container);
-    setGeometry(frame);
+    // Back to the frame it had; a window that nobody placed keeps only its
+    // size, so that the window system still chooses where it opens.
+    if (placed)
+        setGeometry(frame);
+    else
+        resize(frame.size());
     registerPlatformServices(PlatformServices::instance());
+#ifdef Q_OS_MACOS
+    installDelegateAnswers();
+#endif
     // Our own setup ends here; the app starts when the loop next turns.
     setAttribute(Qt::WA_DeleteOnClose);
     QPointer<QWidget> container = _container;

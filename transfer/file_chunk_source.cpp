@@ -49,8 +49,11 @@ std::shared_ptr<FileChunkSource> FileChunkSource::open(const QString& path, qint
 {
     const QByteArray name = QFile::encodeName(path);
     int fd = -1;
+    // O_NONBLOCK: should the path have become a FIFO since its length was
+    // taken, the open must not hang the event loop; it is refused below as
+    // no regular file, and on a regular file the flag changes nothing.
     do {
-        fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+        fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         throw IoError(systemError(errno));
@@ -60,6 +63,8 @@ std::shared_ptr<FileChunkSource> FileChunkSource::open(const QString& path, qint
         ::close(fd);
         throw IoError(S_ISDIR(info.st_mode) ? systemError(EISDIR) : systemError(error));
     }
+    // A regular file after all: reads may block again, on the pool.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return std::shared_ptr<FileChunkSource>(
         new FileChunkSource(std::make_shared<Handle>(fd), chunk > 0 ? chunk : chunkBytes));
 }

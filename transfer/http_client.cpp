@@ -31,6 +31,8 @@ HttpClient::HttpClient(std::chrono::milliseconds connectTimeout)
 {
     _socket->setReadBufferSize(replyReadBufferBytes);
     _timer.setSingleShot(true);
+    // A coarse timer may fire 5 % early; the phone is owed its full 8 s.
+    _timer.setTimerType(Qt::PreciseTimer);
     QObject::connect(&_timer, &QTimer::timeout, this, [this] {
         _timedOut = true;
         poke();
@@ -112,8 +114,9 @@ void HttpClient::begin(const QByteArray& method, const QUrl& url, qint64 content
         target = "/";
     if (url.hasQuery())
         target += '?' + url.query(QUrl::FullyEncoded).toLatin1();
-    QByteArray head = method + ' ' + target + " HTTP/1.1\r\nHost: " + hostHeader(url) +
-                      "\r\nContent-Length: " + QByteArray::number(contentLength) + "\r\n";
+    // Header names in lower case, as HTTP receivers treat them alike.
+    QByteArray head = method + ' ' + target + " HTTP/1.1\r\nhost: " + hostHeader(url) +
+                      "\r\ncontent-length: " + QByteArray::number(contentLength) + "\r\n";
     for (const auto& [name, value] : headers)
         head += name + ": " + value + "\r\n";
     head += "\r\n";

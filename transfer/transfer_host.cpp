@@ -104,10 +104,13 @@ QCoro::Task<quint16> TransferHost::listen()
     }
     QTcpServer* raw = server.get();
     _server = std::move(server);
-    QObject::connect(raw, &QTcpServer::newConnection, raw, [this, raw] {
+    const auto acceptPending = [this, raw] {
         while (QTcpSocket* connection = raw->nextPendingConnection())
             _accept(connection);
-    });
+    };
+    QObject::connect(raw, &QTcpServer::newConnection, raw, acceptPending);
+    // A phone that connected during the wait above was signalled to nobody.
+    acceptPending();
     co_return _server->serverPort();
 }
 

@@ -104,7 +104,9 @@ QCoro::Task<QString> TransferHost::send(std::shared_ptr<const Destination> desti
 
     if (cancellation->cancelled)
         std::rethrow_exception(UploadCancelled::instance());
-    if (destination != _destination)
+    // No destination at all (the phone went before the batch asked) counts
+    // as a changed one, never as a match of two nones.
+    if (!destination || destination != _destination)
         throw StateError(destinationChanged);
     if (length > destination->maxBytes)
         throw FormatError(u"O limite por arquivo é de "_s + destination->sizeLimit() + u"."_s);

@@ -1,27 +1,29 @@
-// Apple only. Qt's own application delegate already ends the application
-// when its last window closes (QApplication::quitOnLastWindowClosed); this
-// piece adds the secure restorable state answer that AppKit asks for since
-// macOS 12, without replacing Qt's delegate.
+// Apple only. Qt installs an application delegate of its own, which the host
+// cannot derive from (its class is private to Qt), so the two answers are
+// added to that delegate's class once the application exists. Qt already
+// ends the application when its last window closes; the explicit answer
+// keeps AppKit's view of it the same, and the secure restorable state answer
+// is what AppKit asks for since macOS 12.
+#include "macos_services.h"
+
 #import <AppKit/AppKit.h>
 #import <objc/runtime.h>
 
-static BOOL supportsSecureRestorableState(id, SEL, NSApplication*)
+static BOOL answerYes(id, SEL, NSApplication*)
 {
     return YES;
 }
 
-static BOOL terminateAfterLastWindowClosed(id, SEL, NSApplication*)
+void installDelegateAnswers()
 {
-    return YES;
-}
-
-__attribute__((constructor)) static void addDelegateAnswers()
-{
-    // Added to NSObject so that whichever delegate Qt installs answers them;
-    // class_addMethod leaves an existing implementation alone.
-    Class target = [NSObject class];
-    class_addMethod(target, @selector(applicationSupportsSecureRestorableState:),
-                    (IMP)supportsSecureRestorableState, "c@:@");
+    id delegate = [NSApp delegate];
+    if (!delegate)
+        return;
+    // Only Qt's delegate class, and class_addMethod leaves an existing
+    // implementation alone.
+    Class target = object_getClass(delegate);
+    class_addMethod(target, @selector(applicationSupportsSecureRestorableState:), (IMP)answerYes,
+                    "c@:@");
     class_addMethod(target, @selector(applicationShouldTerminateAfterLastWindowClosed:),
-                    (IMP)terminateAfterLastWindowClosed, "c@:@");
+                    (IMP)answerYes, "c@:@");
 }

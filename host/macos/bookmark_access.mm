@@ -1,6 +1,7 @@
 // Security-scoped bookmark access for files dropped on the window from a
 // sandboxed build: a dropped file may be read only between a granted start
 // and the matching stop. Built on Apple platforms only.
+#include "macos_services.h"
 #include "platform_services.h"
 
 #import <Foundation/Foundation.h>
@@ -48,4 +49,20 @@ public:
 void registerBookmarkAccess(PlatformServices& services)
 {
     services.bookmarks = std::make_shared<SecurityScopedBookmarkAccess>();
+}
+
+std::optional<QByteArray> bookmarkFor(const QString& path)
+{
+    @autoreleasepool {
+        NSURL* url = [NSURL fileURLWithPath:path.toNSString()];
+        NSError* error = nil;
+        NSData* data = [url bookmarkDataWithOptions:NSURLBookmarkCreationWithSecurityScope |
+                                                    NSURLBookmarkCreationSecurityScopeAllowOnlyReadAccess
+                     includingResourceValuesForKeys:nil
+                                      relativeToURL:nil
+                                              error:&error];
+        if (!data)
+            return std::nullopt;
+        return QByteArray(static_cast<const char*>(data.bytes), qsizetype(data.length));
+    }
 }

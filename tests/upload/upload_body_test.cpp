@@ -95,6 +95,21 @@ TEST_P(UploadEarlyChecks, FailBeforeAnythingIsOpened)
     expectCleanedUp();
 }
 
+// No destination on either side is no match: the phone has gone.
+TEST_F(UploadTest, NoDestinationWhileTheHostHasNoneIsAStateError)
+{
+    phone.hangUp();
+    ASSERT_TRUE(spinUntil([&] { return host->destination() == nullptr; }));
+    destination = nullptr;
+    auto source = std::make_shared<ScriptedChunkSource>(QList<QByteArray>{"abc"});
+    auto result = send(u"a.mp3"_s, 3, source);
+    ASSERT_TRUE(settle(result));
+    EXPECT_EQ(failureOf(*result).type, "StateError");
+    EXPECT_EQ(failureOf(*result).message, u"O destino mudou. Selecione os arquivos novamente."_s);
+    EXPECT_EQ(source->reads(), 0);
+    expectCleanedUp();
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Order, UploadEarlyChecks,
     ::testing::Values(
