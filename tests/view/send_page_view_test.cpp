@@ -342,6 +342,29 @@ TEST(View, LongFileNameIsElidedAtTheEnd)
     screen.state->_cancellation = nullptr;
 }
 
+// A result line is shown in full: a long one wraps onto more lines of its
+// row instead of being cut, also after the window narrows.
+TEST(View, LongResultLineWrapsInsteadOfBeingCut)
+{
+    ScreenHarness screen;
+    ASSERT_TRUE(screen.started);
+    SendPageView view;
+    view.resize(480, 800);
+    screen.state->attachView(&view);
+    const QString longLine = QString(30, u'x') + u".mp3 · O computador não conseguiu acessar o "_s +
+                             u"Android pela rede local."_s;
+    screen.state->_log = {u"a.mp3 · ok"_s, longLine};
+    screen.state->build();
+    view.show();
+    ASSERT_TRUE(spinUntil([&] { return view.resultList->viewport()->width() > 0; }));
+    spinFor(std::chrono::milliseconds(50));
+    const auto rowHeight = [&](int row) {
+        return view.resultList->visualItemRect(view.resultList->item(row)).height();
+    };
+    EXPECT_EQ(view.resultList->item(1)->text(), longLine);
+    EXPECT_GT(rowHeight(1), rowHeight(0));
+}
+
 // Redraw requests within one turn of the event loop make one build.
 TEST(View, RedrawRequestsAreCoalesced)
 {
