@@ -259,6 +259,19 @@ TEST_F(QueueTest, RepliesOutside2xxCarryTheirTextAndTheBatchGoesOn)
                            u"c.mp3 · Envio recusado."_s, u"d.mp3 · "_s}));
 }
 
+// A broken connection and a file that cannot be read each get their line,
+// and the batch goes on with the next file.
+TEST_F(QueueTest, BrokenConnectionAndUnreadableFileMoveOn)
+{
+    endpoint.script(0, {200, "", false, true});
+    QList<DroppedItem> items = filesNamed({u"a.mp3"_s, u"c.mp3"_s});
+    items.insert(1, DroppedItem{folder.filePath(u"gone.mp3"_s), false, std::nullopt});
+    state()._dropFiles(items);
+    ASSERT_TRUE(batchEnds());
+    EXPECT_EQ(state()._log, (QStringList{u"a.mp3 · Conexão interrompida."_s,
+                                         u"gone.mp3 · Falha no envio."_s, u"c.mp3 · ok"_s}));
+}
+
 TEST_F(QueueTest, ProgressOfAThreeByteFileIs33_66_100)
 {
     QList<qint64> seen;

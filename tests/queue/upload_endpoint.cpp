@@ -105,6 +105,11 @@ void UploadEndpoint::answer(const std::shared_ptr<Connection>& connection)
     connection->answered = true;
     connection->waiting = false;
     const Reply reply = _replies.value(connection->index);
+    if (reply.hangUp) {
+        connection->socket->abort();
+        ++_answered;
+        return;
+    }
     QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) +
                      " Scripted\r\n"
                      "Content-Type: text/plain; charset=utf-8\r\n"

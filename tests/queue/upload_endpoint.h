@@ -16,6 +16,8 @@ public:
         QByteArray body = "ok";
         // Hold the reply, once the body is in, until release().
         bool hold = false;
+        // Close the connection, once the body is in, instead of answering.
+        bool hangUp = false;
     };
 
     struct Request {
