@@ -1,7 +1,6 @@
 #include "detached.h"
 
 #include <QtGlobal>
-
 #include <cstdio>
 #include <cstdlib>
 

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <qcoro/qcorotask.h>
-
 #include <exception>
 #include <functional>
+#include <qcoro/qcorotask.h>
 
 // Runs a task that nobody awaits. An exception that escapes it would vanish
 // inside the coroutine machinery, so it is handed to the application-wide

@@ -4,12 +4,10 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-
-#include <qcoro/qcorotask.h>
-
 #include <functional>
 #include <memory>
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 class QWidget;
 

@@ -6,12 +6,10 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
-
-#include <qcoro/qcorotask.h>
-
 #include <functional>
 #include <memory>
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 class Broadcaster;
 

@@ -1,10 +1,8 @@
 #pragma once
 
 #include <QByteArray>
-
-#include <qcoro/qcorotask.h>
-
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 // A file's contents as a stream of byte chunks, handed out one per request,
 // so that a large file is never held in memory.

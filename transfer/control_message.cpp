@@ -4,7 +4,6 @@
 #include "json_fields.h"
 
 #include <QStringDecoder>
-
 #include <nlohmann/json.hpp>
 
 using namespace Qt::Literals::StringLiterals;

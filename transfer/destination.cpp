@@ -4,7 +4,6 @@
 #include "json_fields.h"
 
 #include <QRegularExpression>
-
 #include <nlohmann/json.hpp>
 
 using namespace Qt::Literals::StringLiterals;

@@ -3,10 +3,8 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
-
-#include <nlohmann/json_fwd.hpp>
-
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
 
 // The validated upload target that a phone names in a "target" message.
 // Immutable and shared: holders compare destinations by identity only, so a

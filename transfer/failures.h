@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <exception>
 
 // Expected failures: the ones that become a result line or a dropped
@@ -11,7 +10,10 @@
 // so are never caught where failures become text.
 class ExpectedFailure : public std::exception {
 public:
-    explicit ExpectedFailure(QString message = {}) : _message(std::move(message)), _utf8(_message.toUtf8()) {}
+    explicit ExpectedFailure(QString message = {})
+        : _message(std::move(message)), _utf8(_message.toUtf8())
+    {
+    }
     const QString& message() const noexcept { return _message; }
     const char* what() const noexcept override { return _utf8.constData(); }
 

@@ -1,9 +1,7 @@
 #pragma once
 
 #include <QString>
-
 #include <nlohmann/json.hpp>
-
 #include <optional>
 
 // Reading control-message fields. A missing key reads as no value.

@@ -8,7 +8,8 @@ LineReader::Outcome LineReader::feed(QByteArrayView chunk, const LineHandler& on
     const qsizetype n = chunk.size();
     qsizetype start = 0;
     while (true) {
-        const void* found = start < n ? std::memchr(data + start, '\n', size_t(n - start)) : nullptr;
+        const void* found =
+            start < n ? std::memchr(data + start, '\n', size_t(n - start)) : nullptr;
         const qsizetype i = found ? static_cast<const char*>(found) - data : n;
         if (_count + (i - start) > maxLineBytes)
             return Outcome::Overlong;

@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
-
 #include <functional>
 
 // Splits the bytes of a control connection into lines ended by a line feed.

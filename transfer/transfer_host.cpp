@@ -23,10 +23,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
-
-#include <sys/socket.h>
-
 #include <qcoro/qcorotimer.h>
+#include <sys/socket.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -164,9 +162,8 @@ void TransferHost::readLines(const std::shared_ptr<Connection>& connection)
     if (_socket != connection->socket)
         return;
     const QByteArray chunk = connection->socket->readAll();
-    const auto outcome = connection->reader.feed(chunk, [&](const QByteArray& line) {
-        return processLine(connection, line);
-    });
+    const auto outcome = connection->reader.feed(
+        chunk, [&](const QByteArray& line) { return processLine(connection, line); });
     if (outcome == LineReader::Outcome::Overlong)
         ended(connection);
 }

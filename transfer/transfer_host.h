@@ -5,12 +5,10 @@
 
 #include <QPointer>
 #include <QString>
-
-#include <qcoro/qcorotask.h>
-
 #include <functional>
 #include <memory>
 #include <optional>
+#include <qcoro/qcorotask.h>
 #include <set>
 
 class QTcpServer;

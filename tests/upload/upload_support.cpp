@@ -6,7 +6,6 @@
 #include <climits>
 #include <unistd.h>
 
-
 int openDescriptorsFor(const QString& path)
 {
     const QByteArray wanted = QFile::encodeName(QFileInfo(path).canonicalFilePath());
