@@ -18,7 +18,6 @@ const QString pickerLabel = u"Arquivos do Zelvora Pro"_s;
 const QString pickerFailed = u"Não foi possível abrir o seletor de arquivos."_s;
 const QString onlyFolders = u"Solte arquivos no formato aceito pelo destino."_s;
 const QString oneZipOnly = u"Envie um ZIP de MultiTrack por vez."_s;
-const QString destinationChanged = u"O destino mudou. Selecione os arquivos novamente."_s;
 const QString cancelledLine = u" · Envio cancelado."_s;
 const QString unreachableLine =
     u" · O computador não conseguiu acessar o Android pela rede local."_s;
@@ -164,7 +163,7 @@ QCoro::Task<> SendPageState::_sendFiles(std::shared_ptr<const Destination> desti
             if (cancellation->cancelled || _cancelRemaining)
                 break;
             if (destination != _host->destination()) {
-                setState([this] { _log.append(destinationChanged); });
+                setState([this] { _log.append(destinationChangedMessage()); });
                 break;
             }
             const FileToSend& file = files.at(i);

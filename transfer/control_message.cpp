@@ -2,8 +2,8 @@
 
 #include "failures.h"
 #include "json_fields.h"
+#include "strict_utf8.h"
 
-#include <QStringDecoder>
 #include <nlohmann/json.hpp>
 
 using namespace Qt::Literals::StringLiterals;
@@ -12,9 +12,7 @@ namespace {
 
 void requireStrictUtf8(const QByteArray& line)
 {
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    const QString text = decoder.decode(line);
-    if (decoder.hasError())
+    if (!decodeStrictUtf8(line))
         throw FormatError(u"Mensagem não é UTF-8."_s);
 }
 

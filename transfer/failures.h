@@ -22,6 +22,10 @@ private:
     QByteArray _utf8;
 };
 
+// The words for a destination that is no longer the current one: both the
+// upload's state error and the send queue's own check between files.
+QString destinationChangedMessage();
+
 // The destination changed, or the application was closed.
 class StateError : public ExpectedFailure {
     using ExpectedFailure::ExpectedFailure;

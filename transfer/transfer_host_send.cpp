@@ -2,17 +2,15 @@
 #include "chunk_reader.h"
 #include "failures.h"
 #include "http_client.h"
+#include "strict_utf8.h"
 #include "transfer_host.h"
 #include "upload_cancellation.h"
 
-#include <QStringDecoder>
 #include <QUrl>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-const QString destinationChanged = u"O destino mudou. Selecione os arquivos novamente."_s;
 
 // A URI component: UTF-8 bytes, with letters, digits and - _ . ! ~ * ' ( )
 // kept and every other byte as %XX in upper-case hex.
@@ -23,14 +21,10 @@ QByteArray uriComponent(const QString& text)
 
 QString strictUtf8(const QByteArray& bytes)
 {
-    // Stateless, so that a sequence cut off at the end is an error rather
-    // than kept for a next call that never comes; a BOM is kept as text.
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
-                                                     QStringDecoder::Flag::ConvertInitialBom);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
+    std::optional<QString> text = decodeStrictUtf8(bytes);
+    if (!text)
         throw FormatError(u"A resposta do telefone não é um texto UTF-8 válido."_s);
-    return text;
+    return std::move(*text);
 }
 
 struct Upload {
@@ -63,7 +57,7 @@ QCoro::Task<QString> transfer(const Upload& upload)
     // Before any request byte: a phone that changed target sees a connection
     // that closes with nothing on it.
     if (upload.host.destination() != upload.destination)
-        throw StateError(destinationChanged);
+        throw StateError(destinationChangedMessage());
 
     upload.client.begin("POST", upload.destination->uri, upload.length,
                         {{"x-file-name", uriComponent(upload.name)},
@@ -107,7 +101,7 @@ QCoro::Task<QString> TransferHost::send(std::shared_ptr<const Destination> desti
     // No destination at all (the phone went before the batch asked) counts
     // as a changed one, never as a match of two nones.
     if (!destination || destination != _destination)
-        throw StateError(destinationChanged);
+        throw StateError(destinationChangedMessage());
     if (length > destination->maxBytes)
         throw FormatError(u"O limite por arquivo é de "_s + destination->sizeLimit() + u"."_s);
     if (!destination->accepts(name) || length <= 0)

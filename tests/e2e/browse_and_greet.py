@@ -6,7 +6,6 @@ greeting from the announced address and port.
 usage: browse_and_greet.py BIND_ADDRESS EXPECTED_PORT TIMEOUT_SECONDS
 Prints "NAME PORT ADDRESS" and exits 0 on success; exits 1 with a reason.
 """
-import re
 import socket
 import sys
 import threading
@@ -14,8 +13,7 @@ import time
 
 from zeroconf import ServiceBrowser, ServiceStateChange, Zeroconf
 
-SERVICE_TYPE = "_zelvorapro._tcp.local."
-NAME = re.compile(r"^Mac [0-9]{4}\." + re.escape(SERVICE_TYPE) + "$")
+from phone_wire import NAME, SERVICE_TYPE, read_greeting
 
 
 def main() -> int:
@@ -55,12 +53,7 @@ def main() -> int:
         address = info.parsed_addresses()[0]
         with socket.create_connection((address, info.port), timeout=5) as control:
             control.settimeout(5)
-            greeting = b""
-            while len(greeting) < 3:
-                chunk = control.recv(3 - len(greeting))
-                if not chunk:
-                    break
-                greeting += chunk
+            greeting = read_greeting(control)
         if greeting != b"OK\n":
             print(f"greeting was {greeting!r}, not b'OK\\n'", file=sys.stderr)
             return 1

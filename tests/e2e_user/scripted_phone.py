@@ -15,7 +15,7 @@ usage: scripted_phone.py BIND_ADDRESS TIMEOUT_SECONDS
 """
 import hashlib
 import json
-import re
+import pathlib
 import socket
 import struct
 import sys
@@ -26,8 +26,9 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 from zeroconf import ServiceBrowser, ServiceStateChange, Zeroconf
 
-SERVICE_TYPE = "_zelvorapro._tcp.local."
-NAME = re.compile(r"^(Mac [0-9]{4})\." + re.escape(SERVICE_TYPE) + "$")
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "e2e"))
+from phone_wire import NAME, SERVICE_TYPE, read_greeting  # noqa: E402
+
 MAX_BYTES = 1048576
 SLOW_PIECE = 64 * 1024
 SLOW_PAUSE = 0.15
@@ -68,12 +69,7 @@ class Phone:
     def connect(self, address: str, port: int, http_port: int) -> None:
         control = socket.create_connection((address, port), timeout=5)
         control.settimeout(5)
-        greeting = b""
-        while len(greeting) < 3:
-            chunk = control.recv(3 - len(greeting))
-            if not chunk:
-                break
-            greeting += chunk
+        greeting = read_greeting(control)
         if greeting != b"OK\n":
             report("error", reason=f"greeting was {greeting!r}")
             control.close()

@@ -206,6 +206,21 @@ class Screen:
     def __init__(self, pyatspi):
         self.pyatspi = pyatspi
 
+    @staticmethod
+    def _walk(root, visit, depth=0):
+        """Calls visit(node) on `root` and, where it answers True, on its
+        children, to a bounded depth. An accessible that goes away while we
+        look ends that branch."""
+        if root is None or depth > 40:
+            return
+        try:
+            if not visit(root):
+                return
+            for i in range(root.childCount):
+                Screen._walk(root.getChildAtIndex(i), visit, depth + 1)
+        except Exception:
+            return
+
     def _apps(self):
         desktop = self.pyatspi.Registry.getDesktop(0)
         return [desktop.getChildAtIndex(i) for i in range(desktop.childCount)]
@@ -216,26 +231,18 @@ class Screen:
         subtrees are left out here."""
         found = []
 
-        def walk(node, depth):
-            if node is None or depth > 40:
-                return
+        def visit(node):
+            role = node.getRoleName()
+            if role != "application" and \
+                    not node.getState().contains(self.pyatspi.STATE_SHOWING):
+                return False
+            text = ""
             try:
-                role = node.getRoleName()
-                if role != "application" and \
-                        not node.getState().contains(self.pyatspi.STATE_SHOWING):
-                    return
-                name = node.name or ""
-                text = ""
-                try:
-                    text_interface = node.queryText()
-                    text = text_interface.getText(0, -1)
-                except NotImplementedError:
-                    pass
-                found.append((role, name, text, node))
-                for i in range(node.childCount):
-                    walk(node.getChildAtIndex(i), depth + 1)
-            except Exception:  # an accessible that went away while we looked
-                return
+                text = node.queryText().getText(0, -1)
+            except NotImplementedError:
+                pass
+            found.append((role, node.name or "", text, node))
+            return True
 
         for app in self._apps():
             try:
@@ -243,7 +250,7 @@ class Screen:
             except Exception:
                 continue
             if any((f is not None and TITLE in (f.name or "")) for f in frames):
-                walk(app, 0)
+                self._walk(app, visit)
         return found
 
     def texts(self):
@@ -306,21 +313,15 @@ class Screen:
         """The dialog's one-line file name field: the focused editable text."""
         candidates = []
 
-        def walk(node, depth):
-            if node is None or depth > 40:
-                return
-            try:
-                states = node.getState()
-                if node.getRoleName() in ("text", "entry") and \
-                        states.contains(self.pyatspi.STATE_EDITABLE) and \
-                        states.contains(self.pyatspi.STATE_SHOWING):
-                    candidates.append((states.contains(self.pyatspi.STATE_FOCUSED), node))
-                for i in range(node.childCount):
-                    walk(node.getChildAtIndex(i), depth + 1)
-            except Exception:
-                return
+        def visit(node):
+            states = node.getState()
+            if node.getRoleName() in ("text", "entry") and \
+                    states.contains(self.pyatspi.STATE_EDITABLE) and \
+                    states.contains(self.pyatspi.STATE_SHOWING):
+                candidates.append((states.contains(self.pyatspi.STATE_FOCUSED), node))
+            return True
 
-        walk(dialog, 0)
+        self._walk(dialog, visit)
         focused = [node for is_focused, node in candidates if is_focused]
         return focused[0] if focused else None
 
