@@ -438,8 +438,6 @@ def journey(processes, exe, shots, work, ns_peer, addr_peer, app_err) -> int:
     # set as the test runs want them.
     app_env = dict(env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1")
     app_env.setdefault("ASAN_OPTIONS", "detect_leaks=1:abort_on_error=1")
-    app_env.setdefault("LSAN_OPTIONS",
-                       f"suppressions={os.path.join(SOURCE_ROOT, 'tests', 'lsan.supp')}")
     app_env.setdefault("UBSAN_OPTIONS", "print_stacktrace=1:halt_on_error=1")
     app = processes.start([exe], env=app_env, stdout=open(os.path.join(work, "app.stdout"), "w"),
                           stderr=open(app_err, "w"))
