@@ -28,7 +28,6 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 NETNS_ENV = os.path.join(HERE, "..", "e2e", "netns_env.sh")
 CLOSE_WINDOW = os.path.join(HERE, "..", "e2e", "close_window.py")
 PHONE = os.path.join(HERE, "scripted_phone.py")
-SOURCE_ROOT = os.path.abspath(os.path.join(HERE, "..", ".."))
 SKIP = 77
 
 TITLE = "Zelvora Pro · Envio"
