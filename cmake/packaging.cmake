@@ -4,10 +4,17 @@ if(APPLE OR NOT TARGET Zelvora_Pro_Envio)
 endif()
 include(GNUInstallDirs)
 install(TARGETS Zelvora_Pro_Envio RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/packaging/zelvora-pro-envio.desktop
+# The menu entry, the icon and the software-centre description share one id,
+# the same one the application gives itself as its desktop file name.
+set(app_id ${ZELVORA_APP_ID})
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/${app_id}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${PROJECT_SOURCE_DIR}/packaging/zelvora-pro-envio.svg
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/${app_id}.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/${app_id}.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zelvora-pro-envio)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zelvora-pro-envio)

@@ -6,12 +6,13 @@ set -euo pipefail
 packages=(
     # build
     cmake ninja-build g++ pkg-config
-    qt6-base-dev qt6-qpa-plugins qcoro-qt6-dev nlohmann-json3-dev libboost1.81-dev
+    qt6-base-dev qt6-svg-dev qt6-qpa-plugins qcoro-qt6-dev nlohmann-json3-dev libboost1.81-dev
     libavahi-compat-libdnssd-dev
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev
     dbus avahi-daemon avahi-utils python3-zeroconf iproute2
     xvfb xdotool imagemagick x11-utils curl nginx-light procps file dpkg-dev
+    desktop-file-utils appstream
     at-spi2-core python3-pyatspi gir1.2-atspi-2.0 python3 fonts-dejavu-core time
 )
 
