@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real executable under Xvfb: it starts, shows its window on the dark
 # background (screenshot kept in OUTDIR), keeps running when no DNS-SD daemon
-# answers, and ends when its window is closed.
+# answers, carries its class and icon for panels, and ends when its window is
+# closed.
 #
 # usage: gui_smoke_test.sh EXECUTABLE OUTDIR
 # Exit 77 (skipped) when a tool is missing.
@@ -11,7 +12,7 @@ exe=$(realpath "$1")
 out=$2
 here=$(cd "$(dirname "$0")" && pwd)
 skip() { echo "SKIPPED: $*"; exit 77; }
-for tool in Xvfb xdotool import convert; do
+for tool in Xvfb xdotool xprop import convert; do
     command -v "$tool" >/dev/null || skip "$tool is not installed"
 done
 mkdir -p "$out"
@@ -46,6 +47,19 @@ window=$(timeout 20 xdotool search --sync --onlyvisible --name "Zelvora Pro" | h
 [ -n "$window" ] || { cat "$work/app.log"; echo "FAIL: no window appeared"; exit 1; }
 title=$(xdotool getwindowname "$window")
 [ "$title" = "Zelvora Pro · Envio" ] || { echo "FAIL: window title is '$title'"; exit 1; }
+
+# Panels match the window to its menu entry by WM_CLASS (the entry's
+# StartupWMClass) and show the icon it carries, at every size it offers.
+wm_class=$(xprop -id "$window" WM_CLASS)
+[ "$wm_class" = 'WM_CLASS(STRING) = "Zelvora_Pro_Envio", "Zelvora_Pro_Envio"' ] ||
+    { echo "FAIL: $wm_class"; exit 1; }
+# (xprop cuts long properties short unless told a length.)
+icons=$(xprop -len 1000000 -id "$window" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)' |
+    tr '\n' ' ' || true)
+for size in 16 32 48 256; do
+    grep -qF "Icon ($size x $size)" <<<"$icons" ||
+        { echo "FAIL: the window icon has no ${size}px image: $icons"; exit 1; }
+done
 
 # The failed announcement must not end the app; the first frames may take a
 # while on a loaded machine, so look again until the dark background shows.
