@@ -1,6 +1,7 @@
 #include "file_open_panel.h"
 
 #include "failures.h"
+#include "scratch_settings.h"
 
 #ifdef Q_OS_MACOS
 #include "macos/macos_services.h"
@@ -60,6 +61,9 @@ QCoro::Task<QStringList> QtFileOpenPanel::pick(FileFilter filter, QFileDialog::F
             }
         }
     }
+    // The dialog would otherwise keep its history and last folder in the
+    // user's settings for the next run.
+    useScratchSettings();
     auto* dialog = new QFileDialog(window);
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
     dialog->setWindowModality(Qt::WindowModal);

@@ -4,7 +4,9 @@
 #include "file_open_panel.h"
 #include "scripted_phone.h"
 
+#include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -109,5 +111,84 @@ TEST(FileOpenPanel, WindowClosedUnderThePanelFailsThePick)
     ASSERT_TRUE(spinUntil([&] { return done; }));
     EXPECT_TRUE(failed);
 }
+
+// The dialog remembers its history, last folder and header state through
+// QSettings under "QtProject"; none of it may outlive the run, and a file of
+// that name that other Qt applications keep in the config home stays as it
+// was.
+struct LeftBehindCase {
+    const char* label;
+    // The config home's QtProject.conf before the panel opens, if any.
+    const char* existing;
+};
+
+class NothingLeftBehind : public ::testing::TestWithParam<LeftBehindCase> {};
+
+TEST_P(NothingLeftBehind, OpeningAndClosingThePanel)
+{
+    const LeftBehindCase& c = GetParam();
+    // view_main points the config home at a folder of the tests' own.
+    const QDir configHome(qEnvironmentVariable("XDG_CONFIG_HOME"));
+    ASSERT_TRUE(configHome.exists());
+    const QString shared = configHome.filePath(u"QtProject.conf"_s);
+    QFile::remove(shared);
+    if (c.existing) {
+        QFile out(shared);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(c.existing);
+    }
+    const auto entries = [&] {
+        return configHome.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+            .join(u' ')
+            .toStdString();
+    };
+    const std::string before = entries();
+
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(u"set.zip"_s);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    QWidget window;
+    window.show();
+    QtFileOpenPanel panel;
+    std::optional<QStringList> answer;
+    const FileFilter filter{u"Arquivos do Zelvora Pro"_s, {u"zip"_s}};
+    auto run = [](QtFileOpenPanel* panel, FileFilter filter,
+                  std::optional<QStringList>* answer) -> QCoro::Task<> {
+        *answer = co_await panel->pickMany(filter);
+    };
+    auto task = run(&panel, filter, &answer);
+    ASSERT_TRUE(spinUntil([&] { return panel.showing() && panel.showing()->isVisible(); }));
+    // A folder visited and a file chosen: what the dialog would remember.
+    QPointer<QFileDialog> dialog = panel.showing();
+    dialog->setDirectory(folder.path());
+    dialog->selectFile(path);
+    QMetaObject::invokeMethod(dialog, "accept");
+    ASSERT_TRUE(spinUntil([&] { return answer.has_value(); }));
+    EXPECT_EQ(*answer, QStringList{path});
+    // The dialog writes its settings as it is destroyed.
+    ASSERT_TRUE(spinUntil([&] { return dialog.isNull(); }));
+
+    EXPECT_EQ(entries(), before);
+    if (c.existing) {
+        QFile in(shared);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        EXPECT_EQ(in.readAll().toStdString(), std::string(c.existing));
+    } else {
+        EXPECT_FALSE(QFile::exists(shared));
+    }
+}
+
+const LeftBehindCase leftBehindCases[] = {
+    {"no_settings_file", nullptr},
+    {"other_applications_file_kept",
+     "[FileDialog]\nhistory=file:///srv/elsewhere\nlastVisited=file:///srv/elsewhere\n"
+     "[Qt]\nstyle=Fusion\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(ConfigHome, NothingLeftBehind, ::testing::ValuesIn(leftBehindCases),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 } // namespace
