@@ -17,6 +17,37 @@ set_target_properties(Zelvora_Pro_Envio PROPERTIES
     BUILD_WITH_INSTALL_RPATH TRUE)
 target_link_libraries(Zelvora_Pro_Envio PRIVATE "-framework AppKit")
 
+# The Dock and Finder icon (CFBundleIconFile), made from the same SVG as the
+# window icon elsewhere: drawn at every size of an iconset, then packed by
+# iconutil. rsvg-convert comes with librsvg (Homebrew: librsvg); without it
+# the bundle builds with the system's generic icon.
+find_program(RSVG_CONVERT rsvg-convert)
+find_program(ICONUTIL iconutil)
+if(RSVG_CONVERT AND ICONUTIL)
+    set(iconset ${CMAKE_CURRENT_BINARY_DIR}/Zelvora_Pro_Envio.iconset)
+    set(icns ${CMAKE_CURRENT_BINARY_DIR}/Zelvora_Pro_Envio.icns)
+    set(draw)
+    foreach(size 16 32 128 256 512)
+        math(EXPR double "${size} * 2")
+        list(APPEND draw
+            COMMAND ${RSVG_CONVERT} -w ${size} -h ${size}
+                -o ${iconset}/icon_${size}x${size}.png ${ZELVORA_APP_ICON}
+            COMMAND ${RSVG_CONVERT} -w ${double} -h ${double}
+                -o ${iconset}/icon_${size}x${size}@2x.png ${ZELVORA_APP_ICON})
+    endforeach()
+    add_custom_command(OUTPUT ${icns}
+        COMMAND ${CMAKE_COMMAND} -E rm -rf ${iconset}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${iconset}
+        ${draw}
+        COMMAND ${ICONUTIL} --convert icns --output ${icns} ${iconset}
+        DEPENDS ${ZELVORA_APP_ICON}
+        VERBATIM)
+    target_sources(Zelvora_Pro_Envio PRIVATE ${icns})
+    set_source_files_properties(${icns} PROPERTIES MACOSX_PACKAGE_LOCATION Resources)
+else()
+    message(STATUS "rsvg-convert or iconutil not found: the bundle gets no icon of its own")
+endif()
+
 set(ZELVORA_SIGN_IDENTITY "-" CACHE STRING "codesign identity (- signs ad hoc)")
 # Qt's frameworks go into the bundle's Frameworks folder (the rpath above
 # looks there), and only then is the whole bundle signed.

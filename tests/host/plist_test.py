@@ -12,6 +12,7 @@ INFO = {
     "CFBundleDisplayName": "Zelvora Pro · Envio",
     "CFBundleName": "Zelvora Pro · Envio",
     "CFBundleExecutable": "Zelvora_Pro_Envio",
+    "CFBundleIconFile": "Zelvora_Pro_Envio",
     "CFBundlePackageType": "APPL",
     "CFBundleShortVersionString": "1.0.0",
     "CFBundleVersion": "1",
@@ -44,6 +45,11 @@ def main() -> int:
     extra = set(info) - set(INFO) - {"NSLocalNetworkUsageDescription"}
     if extra:
         failures.append(f"Info.plist has unchecked keys {sorted(extra)}")
+
+    # The icon file that the bundle's build makes must be the one named.
+    icns = f"{info.get('CFBundleIconFile')}.icns"
+    if icns not in (folder / "bundle.cmake").read_text():
+        failures.append(f"bundle.cmake does not make {icns}")
 
     entitlements = plistlib.loads((folder / "Zelvora_Pro_Envio.entitlements").read_bytes())
     for key in ENTITLEMENTS:
