@@ -1,0 +1,79 @@
+#include "figures_text.h"
+#include "qt_print.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr qint64 kib = qint64(1) << 10;
+constexpr qint64 mib = qint64(1) << 20;
+constexpr qint64 gib = qint64(1) << 30;
+
+struct SizeCase {
+    qint64 bytes;
+    const char16_t* text;
+};
+
+class SizeText : public testing::TestWithParam<SizeCase> {};
+
+TEST_P(SizeText, WritesTheBrazilianWay)
+{
+    EXPECT_EQ(sizeText(GetParam().bytes), QString::fromUtf16(GetParam().text));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SizeText,
+    testing::Values(SizeCase{0, u"0 B"}, SizeCase{1, u"1 B"}, SizeCase{1023, u"1023 B"},
+                    SizeCase{kib, u"1,0 KB"}, SizeCase{kib + kib / 2, u"1,5 KB"},
+                    SizeCase{10 * kib - 1, u"10 KB"}, SizeCase{10 * kib, u"10 KB"},
+                    // Just under a megabyte would round to "1024 KB": the next unit reads better.
+                    SizeCase{mib - 100, u"1,0 MB"}, SizeCase{85 * mib, u"85 MB"},
+                    SizeCase{1288490189, u"1,2 GB"}, SizeCase{4 * gib, u"4,0 GB"},
+                    // Past 32 bits, and past the last unit.
+                    SizeCase{4 * gib + 1, u"4,0 GB"},
+                    SizeCase{qint64(9.96 * double(gib)), u"10 GB"},
+                    SizeCase{5000 * gib, u"5000 GB"}, SizeCase{-5, u"0 B"}));
+
+TEST(SpeedText, IsASizePerSecond)
+{
+    EXPECT_EQ(speedText(85.0 * double(mib)), u"85 MB/s"_s);
+    EXPECT_EQ(speedText(1.5 * double(gib)), u"1,5 GB/s"_s);
+    EXPECT_EQ(speedText(512), u"512 B/s"_s);
+    EXPECT_EQ(speedText(0), u"0 B/s"_s);
+    EXPECT_EQ(speedText(-3), u"0 B/s"_s);
+}
+
+struct DurationCase {
+    double seconds;
+    const char16_t* duration;
+    const char16_t* timeLeft;
+};
+
+class Duration : public testing::TestWithParam<DurationCase> {};
+
+TEST_P(Duration, RoundsToTheLargestUnitsThatFit)
+{
+    EXPECT_EQ(durationText(GetParam().seconds), QString::fromUtf16(GetParam().duration));
+    EXPECT_EQ(timeLeftText(GetParam().seconds), QString::fromUtf16(GetParam().timeLeft));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Duration,
+    testing::Values(DurationCase{0.2, u"1 s", u"cerca de 1 s restante"},
+                    DurationCase{1.4, u"1 s", u"cerca de 1 s restante"},
+                    DurationCase{29.6, u"30 s", u"cerca de 30 s restantes"},
+                    DurationCase{59.4, u"59 s", u"cerca de 59 s restantes"},
+                    DurationCase{59.6, u"1 min", u"cerca de 1 min restante"},
+                    DurationCase{89, u"1 min", u"cerca de 1 min restante"},
+                    DurationCase{91, u"2 min", u"cerca de 2 min restantes"},
+                    DurationCase{3569, u"59 min", u"cerca de 59 min restantes"},
+                    DurationCase{3599, u"1 h", u"cerca de 1 h restante"},
+                    DurationCase{4800, u"1 h 20 min", u"cerca de 1 h 20 min restantes"},
+                    DurationCase{7200, u"2 h", u"cerca de 2 h restantes"},
+                    DurationCase{3660, u"1 h 1 min", u"cerca de 1 h 1 min restantes"},
+                    DurationCase{30 * 3600 + 5 * 60, u"30 h 5 min",
+                                 u"cerca de 30 h 5 min restantes"}));
+
+} // namespace
