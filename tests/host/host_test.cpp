@@ -1,4 +1,5 @@
 #include "app_main.h"
+#include "captured_stderr.h"
 #include "dnssd_broadcaster.h"
 #include "main_window.h"
 #include "platform_services.h"
@@ -19,28 +20,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-// Everything written to stderr while `action` runs.
-template <typename Action> QByteArray capturedStderr(Action action)
-{
-    QTemporaryDir dir;
-    const QString path = dir.filePath(u"stderr"_s);
-    std::fflush(stderr);
-    const int saved = dup(STDERR_FILENO);
-    std::FILE* file = std::fopen(path.toLocal8Bit().constData(), "w+");
-    dup2(fileno(file), STDERR_FILENO);
-    action();
-    std::fflush(stderr);
-    dup2(saved, STDERR_FILENO);
-    close(saved);
-    std::rewind(file);
-    QByteArray text;
-    char buffer[512];
-    while (size_t n = std::fread(buffer, 1, sizeof buffer, file))
-        text.append(buffer, qsizetype(n));
-    std::fclose(file);
-    return text;
-}
 
 enum class Outcome { Done, Threw, Pending };
 
