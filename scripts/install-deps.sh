@@ -10,7 +10,7 @@ packages=(
     libavahi-compat-libdnssd-dev
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev
-    dbus avahi-daemon avahi-utils python3-zeroconf iproute2
+    dbus avahi-daemon avahi-utils python3-zeroconf python3-dbus python3-gi iproute2
     xvfb xdotool imagemagick x11-utils curl nginx-light procps file dpkg-dev
     desktop-file-utils appstream
     at-spi2-core python3-pyatspi gir1.2-atspi-2.0 python3 fonts-dejavu-core time

@@ -9,6 +9,10 @@ set(macos_sources ${CMAKE_CURRENT_LIST_DIR}/app_delegate.mm
 target_sources(Zelvora_Pro_Envio PRIVATE ${macos_sources})
 set_source_files_properties(${macos_sources} PROPERTIES COMPILE_FLAGS "-fobjc-arc")
 target_link_libraries(Zelvora_Pro_Envio PRIVATE "-framework Foundation")
+# The sleep inhibitor: a power assertion through IOKit, plain C++.
+target_sources(Zelvora_Pro_Envio PRIVATE ${CMAKE_CURRENT_LIST_DIR}/iopm_sleep_inhibitor.cpp)
+target_include_directories(Zelvora_Pro_Envio PRIVATE ${CMAKE_SOURCE_DIR}/screen)
+target_link_libraries(Zelvora_Pro_Envio PRIVATE "-framework IOKit" "-framework CoreFoundation")
 set_target_properties(Zelvora_Pro_Envio PROPERTIES
     MACOSX_BUNDLE TRUE
     MACOSX_BUNDLE_INFO_PLIST ${CMAKE_CURRENT_LIST_DIR}/Info.plist

@@ -1,0 +1,27 @@
+#include "iopm_sleep_inhibitor.h"
+
+#include <CoreFoundation/CoreFoundation.h>
+#include <IOKit/pwr_mgt/IOPMLib.h>
+#include <QLoggingCategory>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcHost, "zelvora.host", QtInfoMsg)
+
+} // namespace
+
+SleepHold IopmSleepInhibitor::hold(const QString& reason)
+{
+    // The assertion's name is what Activity Monitor and `pmset -g assertions`
+    // show as the reason.
+    CFStringRef name = reason.toCFString();
+    IOPMAssertionID assertion = kIOPMNullAssertionID;
+    const IOReturn created = IOPMAssertionCreateWithName(
+        kIOPMAssertionTypePreventUserIdleSystemSleep, kIOPMAssertionLevelOn, name, &assertion);
+    CFRelease(name);
+    if (created != kIOReturnSuccess) {
+        qCDebug(lcHost) << "sleep stays allowed: power assertion refused," << created;
+        return SleepHold();
+    }
+    return SleepHold([assertion] { IOPMAssertionRelease(assertion); });
+}

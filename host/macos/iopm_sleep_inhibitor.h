@@ -1,0 +1,11 @@
+#pragma once
+
+#include "sleep_inhibitor.h"
+
+// Keeps the Mac awake with a power assertion of type
+// PreventUserIdleSystemSleep; releasing the hold releases the assertion.
+// The display may still sleep and the screen may still lock.
+class IopmSleepInhibitor : public SleepInhibitor {
+public:
+    SleepHold hold(const QString& reason) override;
+};
