@@ -26,13 +26,13 @@ constexpr std::size_t maxRemembered = 8;
 
 } // namespace
 
-FreedesktopNotifier::FreedesktopNotifier(QObject* parent)
-    : FreedesktopNotifier(QDBusConnection::sessionBus(), parent)
+FreedesktopNotifier::FreedesktopNotifier(QString appId, QObject* parent)
+    : FreedesktopNotifier(std::move(appId), QDBusConnection::sessionBus(), parent)
 {
 }
 
-FreedesktopNotifier::FreedesktopNotifier(QDBusConnection session, QObject* parent)
-    : QObject(parent), _bus(std::move(session))
+FreedesktopNotifier::FreedesktopNotifier(QString appId, QDBusConnection session, QObject* parent)
+    : QObject(parent), _appId(std::move(appId)), _bus(std::move(session))
 {
     _bus.connect(service, path, interface, u"ActionInvoked"_s, this,
                  SLOT(onActionInvoked(uint, QString)));
@@ -47,9 +47,9 @@ void FreedesktopNotifier::notify(const QString& title, const QString& body,
     // "default" is the click on the notification itself; servers do not
     // show its label as a button.
     const QStringList actions{u"default"_s, u"Abrir"_s};
-    const QVariantMap hints{{u"desktop-entry"_s, u"zelvora-pro-envio"_s}};
-    call << u"Zelvora Pro · Envio"_s << _shownId << u"zelvora-pro-envio"_s << title << body
-         << actions << hints << serverTimeout;
+    const QVariantMap hints{{u"desktop-entry"_s, _appId}};
+    call << u"Zelvora Pro · Envio"_s << _shownId << _appId << title << body << actions << hints
+         << serverTimeout;
     const QDBusPendingCall pending = _bus.asyncCall(call);
     // A call that could not leave (no session bus) has finished already, and
     // a watcher would never report it.

@@ -14,8 +14,10 @@
 class FreedesktopNotifier : public QObject, public DesktopNotifier {
     Q_OBJECT
 public:
-    explicit FreedesktopNotifier(QObject* parent = nullptr);
-    explicit FreedesktopNotifier(QDBusConnection session, QObject* parent = nullptr);
+    // `appId` is the application's desktop file name: the server takes the
+    // icon and the application's settings from it.
+    explicit FreedesktopNotifier(QString appId, QObject* parent = nullptr);
+    FreedesktopNotifier(QString appId, QDBusConnection session, QObject* parent = nullptr);
 
     void notify(const QString& title, const QString& body,
                 std::function<void()> activated) override;
@@ -27,6 +29,7 @@ private Q_SLOTS:
 private:
     void shown(const QDBusPendingCall& answer, std::function<void()> activated);
 
+    QString _appId;
     QDBusConnection _bus;
     uint _shownId = 0;
     // Callbacks of the notifications still on screen, by the server's id.

@@ -12,6 +12,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
+const QString appId = u"io.github.zelvora.Envio"_s;
+
 class Notifications : public testing::Test {
 protected:
     void SetUp() override
@@ -33,7 +35,7 @@ protected:
     }
 
     PrivateBus bus;
-    FreedesktopNotifier notifier{bus.connection()};
+    FreedesktopNotifier notifier{appId, bus.connection()};
 };
 
 TEST_F(Notifications, ShowsTheTextsAsTheApplication)
@@ -45,10 +47,9 @@ TEST_F(Notifications, ShowsTheTextsAsTheApplication)
     EXPECT_EQ(call.value(u"summary"_s).toString(), u"Envio concluído"_s);
     EXPECT_EQ(call.value(u"body"_s).toString(),
               u"3 arquivos enviados para Músicas do ensaio; 1 com falha."_s);
-    EXPECT_EQ(call.value(u"icon"_s).toString(), u"zelvora-pro-envio"_s);
+    EXPECT_EQ(call.value(u"icon"_s).toString(), appId);
     EXPECT_TRUE(call.value(u"actions"_s).toArray().contains(u"default"_s));
-    EXPECT_EQ(call.value(u"hints"_s).toObject().value(u"desktop-entry"_s).toString(),
-              u"zelvora-pro-envio"_s);
+    EXPECT_EQ(call.value(u"hints"_s).toObject().value(u"desktop-entry"_s).toString(), appId);
     EXPECT_EQ(clicks, 0);
 }
 
@@ -101,7 +102,7 @@ TEST(NoNotificationServer, AFailureIsQuiet)
     ASSERT_TRUE(bus.startFakes({u"--refuse"_s, u"notifications"_s}));
     for (const QDBusConnection& connection : {bus.connection(), PrivateBus::nowhere()}) {
         const QByteArray log = capturedStderr([&] {
-            FreedesktopNotifier notifier(connection);
+            FreedesktopNotifier notifier(appId, connection);
             EXPECT_NO_THROW(notifier.notify(u"Envio concluído"_s, u"x"_s, [] {}));
             spinFor(500ms);
         });
