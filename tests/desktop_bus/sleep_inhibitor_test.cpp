@@ -1,5 +1,6 @@
 #include "captured_stderr.h"
 #include "dbus_sleep_inhibitor.h"
+#include "param_name.h"
 #include "private_bus.h"
 #include "qt_print.h"
 #include "spin.h"
@@ -96,16 +97,22 @@ void PrintTo(const FallbackCase& c, std::ostream* out)
     *out << c.name;
 }
 
-class Fallback : public testing::TestWithParam<FallbackCase> {};
+class Fallback : public testing::TestWithParam<FallbackCase> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(bus.isUp());
+        ASSERT_TRUE(bus.startFakes(GetParam().fakes));
+    }
+
+    PrivateBus bus;
+    DBusSleepInhibitor inhibitor{GetParam().systemBus ? bus.connection() : PrivateBus::nowhere(),
+                                 bus.connection()};
+};
 
 TEST_P(Fallback, TakesTheNextInhibitorAndReleasesIt)
 {
     const FallbackCase& c = GetParam();
-    PrivateBus bus;
-    ASSERT_TRUE(bus.isUp());
-    ASSERT_TRUE(bus.startFakes(c.fakes));
-    DBusSleepInhibitor inhibitor(c.systemBus ? bus.connection() : PrivateBus::nowhere(),
-                                 bus.connection());
     QByteArray log;
     {
         SleepHold hold = inhibitor.hold(reason);
@@ -130,11 +137,6 @@ TEST_P(Fallback, TakesTheNextInhibitorAndReleasesIt)
 TEST_P(Fallback, ReleasedAtOnceLeavesNothingHeld)
 {
     const FallbackCase& c = GetParam();
-    PrivateBus bus;
-    ASSERT_TRUE(bus.isUp());
-    ASSERT_TRUE(bus.startFakes(c.fakes));
-    DBusSleepInhibitor inhibitor(c.systemBus ? bus.connection() : PrivateBus::nowhere(),
-                                 bus.connection());
     inhibitor.hold(reason).release();
     spinFor(1s);
     EXPECT_EQ(bus.events(c.inhibit).size(), bus.events(c.released).size());
@@ -162,12 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  {u"--portal"_s, u"--refuse"_s, u"portal"_s, u"--screensaver"_s},
                                  u"screensaver.Inhibit"_s,
                                  u"screensaver.Released"_s}),
-    [](const testing::TestParamInfo<FallbackCase>& info) {
-        std::string name;
-        for (const char* c = info.param.name; *c; ++c)
-            name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-        return name;
-    });
+    ParamName());
 
 // Nothing answers at all: the batch gets an empty-handed hold, never an
 // exception, and nothing reaches stderr.

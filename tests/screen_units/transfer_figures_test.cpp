@@ -1,3 +1,4 @@
+#include "param_name.h"
 #include "qt_print.h"
 #include "transfer_figures.h"
 
@@ -107,12 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Past 4 GiB, at 1 GiB/s.
         Sequence{"above 4 GiB", 6 * gib, steady(0, 5000, 250, gib), 5000,
                  u"5,0 GB de 6,0 GB · 1,0 GB/s · cerca de 1 s restante"_s, 20}),
-    [](const testing::TestParamInfo<Sequence>& info) {
-        std::string name;
-        for (const char* c = info.param.name; *c; ++c)
-            name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-        return name;
-    });
+    ParamName());
 
 TEST(Figures, ANewFileForgetsThePreviousOne)
 {
