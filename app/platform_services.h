@@ -23,6 +23,23 @@ public:
     virtual QCoro::Task<> initialise() = 0;
     virtual QCoro::Task<> start() = 0;
     virtual QCoro::Task<> stop() = 0;
+
+    // Runs, on a later turn of the event loop, when the network already
+    // holds a service under this instance name, whether the platform says
+    // so at start or at any time after. The announcement is then withdrawn
+    // and the broadcaster announces nothing more. Set it before start.
+    void onNameConflict(std::function<void()> handler) { _nameConflict = std::move(handler); }
+
+protected:
+    bool nameConflictWatched() const { return bool(_nameConflict); }
+    void reportNameConflict() const
+    {
+        if (_nameConflict)
+            _nameConflict();
+    }
+
+private:
+    std::function<void()> _nameConflict;
 };
 
 using BroadcasterFactory = std::function<std::unique_ptr<Broadcaster>(

@@ -2,40 +2,86 @@
 
 #include "failures.h"
 
+#include <QCoreApplication>
 #include <QFuture>
+#include <QLoggingCategory>
 #include <QSocketNotifier>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtGlobal>
+#include <algorithm>
 #include <arpa/inet.h>
 #include <dns_sd.h>
 #include <qcoro/qcorofuture.h>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
+
+// Silent unless QT_LOGGING_RULES turns its debug level on.
+Q_LOGGING_CATEGORY(dnssdLog, "zelvora.dnssd", QtInfoMsg)
+
+// Bonjour reports a taken name as kDNSServiceErr_NameConflict when asked not
+// to rename. Avahi's compatibility layer refuses every flag with
+// kDNSServiceErr_Unsupported (and a warning on stderr), so there the name
+// the daemon settled on is compared with ours instead.
+#ifdef __APPLE__
+constexpr DNSServiceFlags registerFlags = kDNSServiceFlagsNoAutoRename;
+#else
+constexpr DNSServiceFlags registerFlags = 0;
+#endif
 
 struct Registration {
     DNSServiceRef ref = nullptr;
     DNSServiceErrorType error = kDNSServiceErr_NoError;
 };
 
-// The daemon's answer to the registration (registered, or a name conflict).
-// The page watches none of these; the last error is kept for inspection.
-void DNSSD_API registered(DNSServiceRef, DNSServiceFlags, DNSServiceErrorType error, const char*,
-                          const char*, const char*, void* context)
+void DNSSD_API registeredReply(DNSServiceRef, DNSServiceFlags, DNSServiceErrorType error,
+                               const char* name, const char*, const char*, void* context)
 {
-    static_cast<DnssdBroadcaster*>(context)->setReportedError(error);
+    static_cast<DnssdBroadcaster*>(context)->answered(error, name);
+}
+
+// Only values cross to the pool thread. The context is used only by the
+// reply, which runs inside DNSServiceProcessResult on the UI thread for a
+// ref that the broadcaster holds; a ref that it no longer wants is freed
+// unprocessed.
+QFuture<Registration> registerOnPool(const QString& instanceName, const QString& serviceType,
+                                     quint16 port, void* context)
+{
+    const QByteArray name = instanceName.toUtf8();
+    const QByteArray type = serviceType.toUtf8();
+    const quint16 networkPort = htons(port);
+    return QtConcurrent::run([name, type, networkPort, context] {
+        Registration result;
+        result.error = DNSServiceRegister(&result.ref, registerFlags, kDNSServiceInterfaceIndexAny,
+                                          name.constData(), type.constData(), nullptr, nullptr,
+                                          networkPort, 0, nullptr, registeredReply, context);
+        if (result.error != kDNSServiceErr_NoError)
+            result.ref = nullptr;
+        return result;
+    });
 }
 
 } // namespace
 
+// Tells a registration that finishes on the pool whether its broadcaster
+// is still there to take it.
+struct DnssdBroadcaster::Life {
+    DnssdBroadcaster* owner;
+};
+
 DnssdBroadcaster::DnssdBroadcaster(QString instanceName, QString serviceType, quint16 port)
-    : _instanceName(std::move(instanceName)), _serviceType(std::move(serviceType)), _port(port)
+    : _instanceName(std::move(instanceName)), _serviceType(std::move(serviceType)), _port(port),
+      _life(std::make_shared<Life>(Life{this}))
 {
+    _retry.setSingleShot(true);
+    QObject::connect(&_retry, &QTimer::timeout, &_retry, [this] { registerAgain(); });
 }
 
 DnssdBroadcaster::~DnssdBroadcaster()
 {
+    _life->owner = nullptr;
     release();
 }
 
@@ -53,59 +99,133 @@ QCoro::Task<> DnssdBroadcaster::initialise()
 
 QCoro::Task<> DnssdBroadcaster::start()
 {
-    if (_ref || _stopped)
+    if (_started || _stopped)
         throw StateError(u"The DNS-SD announcement was already started or stopped."_s);
-    // Only values cross to the pool thread: the broadcaster may be stopped
-    // while the call runs, and then the ref it yields is freed here.
-    const QByteArray name = _instanceName.toUtf8();
-    const QByteArray type = _serviceType.toUtf8();
-    const quint16 port = htons(_port);
-    void* context = this;
-    QFuture<Registration> future = QtConcurrent::run([name, type, port, context] {
-        Registration result;
-        result.error = DNSServiceRegister(&result.ref, 0, kDNSServiceInterfaceIndexAny,
-                                          name.constData(), type.constData(), nullptr, nullptr,
-                                          port, 0, nullptr, registered, context);
-        if (result.error != kDNSServiceErr_NoError)
-            result.ref = nullptr;
-        return result;
-    });
-    const Registration registration = co_await future;
-    if (registration.error != kDNSServiceErr_NoError)
-        throw SocketError(u"DNSServiceRegister failed with error %1."_s.arg(registration.error));
+    _started = true;
+    const Registration registration =
+        co_await registerOnPool(_instanceName, _serviceType, _port, this);
     if (_stopped) {
-        DNSServiceRefDeallocate(registration.ref);
+        if (registration.ref)
+            DNSServiceRefDeallocate(registration.ref);
         throw StateError(u"The DNS-SD announcement was stopped while it started."_s);
     }
-    _ref = registration.ref;
+    // The daemon has taken the request and answered that the name is in
+    // use (another service of the same daemon holds it): for whoever
+    // listens, that is a conflict like any later one; for nobody, a refusal.
+    if (registration.error == kDNSServiceErr_NameConflict && nameConflictWatched()) {
+        nameTaken();
+        co_return;
+    }
+    if (registration.error != kDNSServiceErr_NoError) {
+        qCDebug(dnssdLog).nospace() << "DNSServiceRegister refused " << _instanceName
+                                    << " with error " << registration.error;
+        throw SocketError(u"DNSServiceRegister failed with error %1."_s.arg(registration.error));
+    }
+    adopt(registration.ref);
+    if (!_ref)
+        throw SocketError(u"The DNS-SD daemon gave no socket."_s);
+}
+
+QCoro::Task<> DnssdBroadcaster::stop()
+{
+    _stopped = true;
+    _retry.stop();
+    release();
+    co_return;
+}
+
+void DnssdBroadcaster::answered(int error, const char* name)
+{
+    if (error == kDNSServiceErr_NoError) {
+        if (name && QString::fromUtf8(name) == _instanceName) {
+            // Held again: the next failure starts its back-off afresh.
+            _retryDelay = firstRetry;
+            qCDebug(dnssdLog) << "the daemon announces" << _instanceName;
+        } else {
+            // The daemon renamed the service because the name was taken.
+            _conflict = true;
+        }
+    } else if (error == kDNSServiceErr_NameConflict) {
+        _conflict = true;
+    } else {
+        _failedAnswer = error;
+    }
+}
+
+void DnssdBroadcaster::adopt(DNSServiceRef ref)
+{
+    _ref = ref;
     const int fd = DNSServiceRefSockFD(_ref);
     if (fd < 0) {
+        qCDebug(dnssdLog) << "the DNS-SD daemon gave no socket";
         release();
-        throw SocketError(u"The DNS-SD daemon gave no socket."_s);
+        return;
     }
     _notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
     QObject::connect(_notifier.get(), &QSocketNotifier::activated, _notifier.get(),
                      [this] { processResult(); });
 }
 
-QCoro::Task<> DnssdBroadcaster::stop()
-{
-    _stopped = true;
-    release();
-    co_return;
-}
-
 void DnssdBroadcaster::processResult()
 {
     if (!_ref)
         return;
+    // The answers are only noted during the call: the ref is freed after it
+    // returns, never inside its own callback.
     const DNSServiceErrorType error = DNSServiceProcessResult(_ref);
-    if (error != kDNSServiceErr_NoError) {
-        // The daemon went away: nothing more will arrive on this socket,
-        // and a notifier on a dead socket would fire without end.
-        _reportedError = error;
-        _notifier->setEnabled(false);
+    if (_conflict) {
+        nameTaken();
+    } else if (error != kDNSServiceErr_NoError) {
+        // The daemon went away; a notifier on its dead socket would fire
+        // without end, and no answer will come on it again.
+        connectionFailed(error);
+    } else if (_failedAnswer != 0) {
+        connectionFailed(std::exchange(_failedAnswer, 0));
     }
+}
+
+void DnssdBroadcaster::connectionFailed(int error)
+{
+    release();
+    if (_stopped || _conflict)
+        return;
+    qCDebug(dnssdLog).nospace() << "the DNS-SD daemon's connection failed with error " << error
+                                << "; registering " << _instanceName << " again in "
+                                << _retryDelay.count() << " ms";
+    _retry.start(_retryDelay);
+    _retryDelay = std::min(_retryDelay * 2, lastRetry);
+}
+
+void DnssdBroadcaster::registerAgain()
+{
+    if (_stopped || _conflict || _ref)
+        return;
+    std::shared_ptr<Life> life = _life;
+    registerOnPool(_instanceName, _serviceType, _port, this)
+        .then(QCoreApplication::instance(), [life](Registration registration) {
+            DnssdBroadcaster* self = life->owner;
+            if (!self || self->_stopped) {
+                if (registration.ref)
+                    DNSServiceRefDeallocate(registration.ref);
+                return;
+            }
+            if (registration.error == kDNSServiceErr_NameConflict)
+                self->nameTaken();
+            else if (registration.error != kDNSServiceErr_NoError)
+                self->connectionFailed(registration.error);
+            else
+                self->adopt(registration.ref);
+        });
+}
+
+void DnssdBroadcaster::nameTaken()
+{
+    qCDebug(dnssdLog) << "the network already holds" << _instanceName << "- withdrawn";
+    _conflict = true;
+    _retry.stop();
+    release();
+    // On a later turn: whoever hears it may well stop and free us.
+    QTimer::singleShot(0, &_retry, [this] { reportNameConflict(); });
 }
 
 void DnssdBroadcaster::release()

@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# End to end: the announcement survives a restart of the DNS-SD daemon, as a
+# package upgrade or a network change causes. The real executable runs on
+# its own display and network namespace; after avahi-daemon restarts, an
+# independent browser on the other namespace finds the same "Mac NNNN" on
+# the same control port again within 15 s, and the window shows exactly
+# what it showed before.
+#
+# usage: announcement_restart_test.sh EXECUTABLE OUTDIR
+# Exit 77 (skipped) when not root or a tool is missing.
+set -euo pipefail
+
+exe=$(realpath "$1")
+out=$2
+here=$(cd "$(dirname "$0")" && pwd)
+skip() { echo "SKIPPED: $*"; exit 77; }
+
+[ "$(id -u)" -eq 0 ] || skip "network namespaces and a private avahi-daemon need root"
+for tool in ip unshare nsenter dbus-daemon avahi-daemon ss Xvfb xdotool import compare; do
+    command -v "$tool" >/dev/null || skip "$tool is not installed"
+done
+/usr/bin/python3 -c 'import zeroconf' 2>/dev/null || skip "Debian's python3-zeroconf is not installed"
+mkdir -p "$out"
+
+work=$(mktemp -d /tmp/zpe-restart.XXXXXX)
+app_pid= xvfb_pid=
+cleanup() {
+    local rc=$?
+    for pid in $app_pid $xvfb_pid; do
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+    "$here/netns_env.sh" down "$work/net" || true
+    rm -rf "$work"
+    exit $rc
+}
+trap cleanup EXIT INT TERM
+fail() {
+    echo "--- application log"; cat "$work/app.log"
+    echo "--- avahi log"; cat "$work/net/avahi.log"
+    echo "FAIL: $*"
+    exit 1
+}
+
+"$here/netns_env.sh" up "$work/net"
+# shellcheck source=/dev/null
+. "$work/net/env"
+
+Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.05; done
+[ -s "$work/display" ] || { cat "$work/xvfb.log"; echo "FAIL: Xvfb did not start"; exit 1; }
+export DISPLAY=":$(tr -d ' \n' <"$work/display")"
+
+mkdir -m 0700 "$work/xdg"
+"$here/netns_env.sh" exec "$work/net" app env -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$work/xdg" \
+    DISPLAY="$DISPLAY" "$exe" >"$work/app.log" 2>&1 &
+app_pid=$!
+
+port=
+for _ in $(seq 200); do
+    port=$(ip netns exec "$NS_APP" ss -Hltnp 2>/dev/null |
+        awk -v pid="pid=$app_pid," 'index($0, pid) { n = split($4, a, ":"); print a[n]; exit }')
+    [ -n "$port" ] && break
+    kill -0 "$app_pid" 2>/dev/null || fail "the application ended"
+    sleep 0.05
+done
+[ -n "$port" ] || fail "the application opened no control port"
+
+browse() {
+    "$here/netns_env.sh" exec "$work/net" peer /usr/bin/python3 "$here/browse_and_greet.py" \
+        "$ADDR_PEER" "$port" "$1"
+}
+first=$(browse 15) || fail "the announcement was not found before the restart"
+name=${first% "$port" *}
+echo "announced as '$name' on port $port"
+
+window=$(timeout 20 xdotool search --sync --onlyvisible --name "Zelvora Pro" | head -n1) || true
+[ -n "$window" ] || fail "no window appeared"
+# Let the redraw after the greeting's connection settle.
+sleep 1
+import -window "$window" "$out/before_restart.png"
+
+"$here/netns_env.sh" restart "$work/net"
+restarted=$(date +%s.%N)
+echo "avahi-daemon restarted"
+
+again=$(browse 15) || fail "the announcement was not found again within 15 s of the restart"
+found=$(date +%s.%N)
+[ "${again% "$port" *}" = "$name" ] || fail "found '$again' after the restart, expected '$name'"
+awk -v name="$name" -v a="$restarted" -v b="$found" \
+    'BEGIN { printf "found \047%s\047 again %.1f s after the restart\n", name, b - a }'
+
+sleep 1
+kill -0 "$app_pid" 2>/dev/null || fail "the application ended"
+import -window "$window" "$out/after_restart.png"
+differing=$(compare -metric AE "$out/before_restart.png" "$out/after_restart.png" null: 2>&1) || true
+[ "$differing" = 0 ] || fail "the window changed across the restart ($differing pixels differ)"
+if [ -s "$work/app.log" ]; then
+    echo "--- application output"; cat "$work/app.log"
+    fail "the application wrote to its output"
+fi
+echo "PASS"
