@@ -1,0 +1,87 @@
+// The host's DNS-SD broadcaster alone, driven by a test script through
+// stdin and stdout, so that a script can put a real daemon in its way.
+//
+// usage: broadcaster_probe INSTANCE_NAME PORT
+// Prints "started" or "start failed" once start completes, "conflict" when
+// the broadcaster reports the name as taken. Reads commands, one a line:
+//   state  prints "registered=0|1 retry=0|1"
+//   stop   stops the broadcaster, prints "stopped MS" (how long the stop
+//          took) and ends the program
+#include "dnssd_broadcaster.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSocketNotifier>
+#include <cstdio>
+#include <memory>
+#include <qcoro/qcorotask.h>
+#include <unistd.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+void say(const QString& line)
+{
+    std::printf("%s\n", line.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+QCoro::Task<> begin(DnssdBroadcaster* broadcaster)
+{
+    try {
+        co_await broadcaster->initialise();
+        co_await broadcaster->start();
+        say(u"started"_s);
+    } catch (...) {
+        say(u"start failed"_s);
+    }
+}
+
+QCoro::Task<> end(DnssdBroadcaster* broadcaster)
+{
+    QElapsedTimer took;
+    took.start();
+    co_await broadcaster->stop();
+    say(u"stopped %1"_s.arg(took.elapsed()));
+    QCoreApplication::exit(0);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: broadcaster_probe INSTANCE_NAME PORT\n");
+        return 2;
+    }
+    DnssdBroadcaster broadcaster(QString::fromUtf8(argv[1]), u"_zelvorapro._tcp"_s,
+                                 quint16(QByteArray(argv[2]).toUInt()));
+    broadcaster.onNameConflict([] { say(u"conflict"_s); });
+    auto started = begin(&broadcaster);
+    std::unique_ptr<QCoro::Task<>> stopping;
+
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QByteArray pending;
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char buffer[256];
+        const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n <= 0) {
+            input.setEnabled(false);
+            return;
+        }
+        pending.append(buffer, n);
+        qsizetype newline;
+        while ((newline = pending.indexOf('\n')) >= 0) {
+            const QByteArray command = pending.left(newline).trimmed();
+            pending.remove(0, newline + 1);
+            if (command == "state")
+                say(u"registered=%1 retry=%2"_s.arg(int(broadcaster.registered()))
+                        .arg(int(broadcaster.retryPending())));
+            else if (command == "stop" && !stopping)
+                stopping = std::make_unique<QCoro::Task<>>(end(&broadcaster));
+        }
+    });
+    return QCoreApplication::exec();
+}

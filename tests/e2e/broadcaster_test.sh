@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# End to end: the host's DNS-SD broadcaster against real daemons.
+#  - A name that another computer already announces: the broadcaster
+#    reports the conflict, and the network shows only that computer's
+#    service, never one renamed ("Mac 0427 #2").
+#  - A name that the same daemon already holds: the same.
+#  - The daemon goes away: the broadcaster waits to register again, and a
+#    stop during that wait ends it at once.
+#
+# usage: broadcaster_test.sh BROADCASTER_PROBE
+# Exit 77 (skipped) when not root or a tool is missing.
+set -euo pipefail
+
+probe=$(realpath "$1")
+here=$(cd "$(dirname "$0")" && pwd)
+skip() { echo "SKIPPED: $*"; exit 77; }
+
+[ "$(id -u)" -eq 0 ] || skip "network namespaces and private avahi-daemons need root"
+for tool in ip unshare nsenter dbus-daemon avahi-daemon avahi-publish avahi-browse; do
+    command -v "$tool" >/dev/null || skip "$tool is not installed"
+done
+
+work=$(mktemp -d /tmp/zpe-broadcaster.XXXXXX)
+pids=()
+cleanup() {
+    local rc=$?
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+    "$here/netns_env.sh" down "$work/net" || true
+    rm -rf "$work"
+    exit $rc
+}
+trap cleanup EXIT INT TERM
+fail() {
+    for f in "$work"/*.out; do [ -f "$f" ] && { echo "--- $f"; cat "$f"; }; done
+    echo "FAIL: $*"
+    exit 1
+}
+net() { "$here/netns_env.sh" "$1" "$work/net" "${@:2}"; }
+
+# Waits up to $3 s for a line matching $2 in file $1.
+wait_line() {
+    local i
+    for i in $(seq $(($3 * 20))); do
+        grep -q -- "$2" "$1" 2>/dev/null && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
+# Publishes NAME from namespace WHERE (app or peer) and waits until it holds.
+publish() {
+    local where=$1 name=$2 log="$work/publish-$1-${2// /_}.out"
+    net exec "$where" avahi-publish -s "$name" _zelvorapro._tcp 4242 >"$log" 2>&1 &
+    pids+=($!)
+    wait_line "$log" "Established under name '$name'" 10 || fail "avahi-publish could not hold '$name'"
+}
+
+# Starts the probe for NAME in the app namespace; its commands go to
+# "$work/NAME.in", its lines to "$work/NAME.out".
+start_probe() {
+    local file="$work/${1// /_}"
+    mkfifo "$file.in"
+    net exec app "$probe" "$1" 4243 <"$file.in" >"$file.out" 2>&1 &
+    pids+=($!)
+    exec {probe_in}>"$file.in"
+}
+
+# The instances of our type that the peer's daemon sees on the network.
+peer_sees() {
+    net exec peer avahi-browse -pt _zelvorapro._tcp 2>/dev/null |
+        awk -F';' '$1 == "+" { print $4 }' | sed 's/\\032/ /g' | sort -u
+}
+
+net up --peer-daemon
+
+echo "case: the name is announced by another computer"
+publish peer "Mac 0427"
+start_probe "Mac 0427"
+wait_line "$work/Mac_0427.out" '^conflict$' 15 || fail "no conflict reported for a name the peer holds"
+sleep 1
+seen=$(peer_sees)
+[ "$seen" = "Mac 0427" ] || fail "the network shows '$seen', expected only the peer's 'Mac 0427'"
+echo "stop" >&"$probe_in"
+wait_line "$work/Mac_0427.out" '^stopped' 5 || fail "the probe did not stop"
+
+echo "case: the name is held by another service of the same daemon"
+publish app "Mac 0428"
+start_probe "Mac 0428"
+wait_line "$work/Mac_0428.out" '^conflict$' 15 || fail "no conflict reported for a name the daemon holds"
+grep -q '^start failed$' "$work/Mac_0428.out" && fail "the start failed instead of reporting a conflict"
+echo "stop" >&"$probe_in"
+wait_line "$work/Mac_0428.out" '^stopped' 5 || fail "the probe did not stop"
+
+echo "case: a stop while waiting to register again"
+start_probe "Mac 0429"
+wait_line "$work/Mac_0429.out" '^started$' 15 || fail "the probe did not start"
+stop_pid=$(cat "$work/net/avahi.pid")
+kill "$stop_pid"
+for _ in $(seq 100); do kill -0 "$stop_pid" 2>/dev/null || break; sleep 0.05; done
+retrying=
+for _ in $(seq 100); do
+    echo "state" >&"$probe_in"
+    sleep 0.05
+    if grep -q '^registered=0 retry=1$' "$work/Mac_0429.out"; then retrying=1; break; fi
+done
+[ -n "$retrying" ] || fail "the broadcaster did not wait to register again when the daemon went away"
+echo "stop" >&"$probe_in"
+wait_line "$work/Mac_0429.out" '^stopped' 5 || fail "the probe did not stop"
+took=$(sed -n 's/^stopped //p' "$work/Mac_0429.out")
+[ "$took" -lt 100 ] || fail "the stop during the back-off took $took ms"
+echo "stopped during the back-off in $took ms"
+echo "PASS"
