@@ -1,5 +1,6 @@
 #include "application_icon.h"
 #include "main_window.h"
+#include "single_instance.h"
 
 #include <QApplication>
 
@@ -12,7 +13,17 @@ int main(int argc, char** argv)
     // show this icon for it.
     QGuiApplication::setDesktopFileName(QStringLiteral(ZELVORA_APP_ID));
     QApplication::setWindowIcon(applicationIcon());
+#ifndef Q_OS_MACOS
+    // A bundle is one instance by itself; elsewhere a second start hands
+    // over to the first and ends before it announces anything.
+    SingleInstance instance;
+    if (!instance.claim())
+        return 0;
+#endif
     auto* window = new MainWindow;
+#ifndef Q_OS_MACOS
+    instance.setWindow(window);
+#endif
     window->show();
     return QApplication::exec();
 }
