@@ -15,7 +15,8 @@ namespace {
 
 // The local files and folders a drag carries, in its order; none when it
 // carries anything else (text, remote URLs), which the zone then refuses.
-QList<DroppedItem> itemsOf(const QMimeData* data)
+// Bookmarks are made only for a drop: it is the drop that grants access.
+QList<DroppedItem> itemsOf(const QMimeData* data, bool dropped)
 {
     QList<DroppedItem> items;
     if (!data || !data->hasUrls())
@@ -28,9 +29,11 @@ QList<DroppedItem> itemsOf(const QMimeData* data)
 #ifdef Q_OS_MACOS
         // The sandbox lets us read a dropped file later only through a
         // bookmark made now, while the drop still grants access.
-        items.append(DroppedItem{path, folder, folder ? std::nullopt : bookmarkFor(path)});
+        const bool bookmarked = dropped && !folder;
+        items.append(DroppedItem{path, folder, bookmarked ? bookmarkFor(path) : std::nullopt});
 #else
         // Drops carry no security-scoped bookmark outside macOS.
+        Q_UNUSED(dropped)
         items.append(DroppedItem{path, folder, std::nullopt});
 #endif
     }
@@ -71,7 +74,7 @@ bool FileDropTarget::eventFilter(QObject* watched, QEvent* event)
     switch (event->type()) {
     case QEvent::DragEnter: {
         auto* enter = static_cast<QDragEnterEvent*>(event);
-        if (!_enabled || itemsOf(enter->mimeData()).isEmpty()) {
+        if (!_enabled || itemsOf(enter->mimeData(), false).isEmpty()) {
             enter->ignore();
             return true;
         }
@@ -106,7 +109,7 @@ bool FileDropTarget::eventFilter(QObject* watched, QEvent* event)
         drop->acceptProposedAction();
         // The report may start a batch that turns this target off; copy the
         // items first so nothing here is used after the call.
-        const QList<DroppedItem> items = itemsOf(drop->mimeData());
+        const QList<DroppedItem> items = itemsOf(drop->mimeData(), true);
         if (_handlers.dropped)
             _handlers.dropped(items);
         return true;

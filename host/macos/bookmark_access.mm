@@ -5,6 +5,7 @@
 #include "platform_services.h"
 
 #import <Foundation/Foundation.h>
+#include <map>
 
 namespace {
 
@@ -30,6 +31,10 @@ public:
         @autoreleasepool {
             NSURL* url = resolve(bookmark);
             granted = url != nil && [url startAccessingSecurityScopedResource];
+            // Access belongs to the very URL it was started on: a URL
+            // resolved afresh at stop would leave this one's access open.
+            if (granted)
+                _started.emplace(bookmark, url);
         }
         co_return granted;
     }
@@ -37,11 +42,19 @@ public:
     QCoro::Task<> stopAccess(const QByteArray& bookmark) override
     {
         @autoreleasepool {
-            if (NSURL* url = resolve(bookmark))
-                [url stopAccessingSecurityScopedResource];
+            const auto started = _started.find(bookmark);
+            if (started != _started.end()) {
+                [started->second stopAccessingSecurityScopedResource];
+                _started.erase(started);
+            }
         }
         co_return;
     }
+
+private:
+    // The URLs whose access is open, by the bookmark they came from; the
+    // same file may be in a batch twice.
+    std::multimap<QByteArray, NSURL*> _started;
 };
 
 } // namespace
@@ -56,11 +69,12 @@ std::optional<QByteArray> bookmarkFor(const QString& path)
     @autoreleasepool {
         NSURL* url = [NSURL fileURLWithPath:path.toNSString()];
         NSError* error = nil;
-        NSData* data = [url bookmarkDataWithOptions:NSURLBookmarkCreationWithSecurityScope |
-                                                    NSURLBookmarkCreationSecurityScopeAllowOnlyReadAccess
-                     includingResourceValuesForKeys:nil
-                                      relativeToURL:nil
-                                              error:&error];
+        NSData* data =
+            [url bookmarkDataWithOptions:NSURLBookmarkCreationWithSecurityScope |
+                                         NSURLBookmarkCreationSecurityScopeAllowOnlyReadAccess
+                includingResourceValuesForKeys:nil
+                                 relativeToURL:nil
+                                         error:&error];
         if (!data)
             return std::nullopt;
         return QByteArray(static_cast<const char*>(data.bytes), qsizetype(data.length));
