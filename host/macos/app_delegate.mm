@@ -14,16 +14,25 @@ static BOOL answerYes(id, SEL, NSApplication*)
     return YES;
 }
 
+namespace {
+
+// Gives the class the answer, also where it already has the method: an
+// answer silently not added would leave AppKit's default (NO) in place.
+void answerYesTo(Class target, SEL selector)
+{
+    if (!class_addMethod(target, selector, (IMP)answerYes, "c@:@"))
+        class_replaceMethod(target, selector, (IMP)answerYes, "c@:@");
+}
+
+} // namespace
+
 void installDelegateAnswers()
 {
     id delegate = [NSApp delegate];
     if (!delegate)
         return;
-    // Only Qt's delegate class, and class_addMethod leaves an existing
-    // implementation alone.
+    // Only Qt's delegate class is changed, never NSObject or AppKit's.
     Class target = object_getClass(delegate);
-    class_addMethod(target, @selector(applicationSupportsSecureRestorableState:), (IMP)answerYes,
-                    "c@:@");
-    class_addMethod(target, @selector(applicationShouldTerminateAfterLastWindowClosed:),
-                    (IMP)answerYes, "c@:@");
+    answerYesTo(target, @selector(applicationSupportsSecureRestorableState:));
+    answerYesTo(target, @selector(applicationShouldTerminateAfterLastWindowClosed:));
 }
