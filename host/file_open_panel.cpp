@@ -70,8 +70,12 @@ QCoro::Task<QStringList> QtFileOpenPanel::pick(FileFilter filter, QFileDialog::F
     dialog->setFileMode(mode);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setNameFilter(nameFilter(filter));
-    // The user's files, not wherever the process happened to start.
+#ifndef Q_OS_MACOS
+    // The user's files, not wherever the process happened to start. In the
+    // macOS sandbox the home folder is the app's container, so the start
+    // folder is left to the system there.
     dialog->setDirectory(QDir::home());
+#endif
     dialog->setAccessibleName(filter.label);
     _showing = dialog;
 
