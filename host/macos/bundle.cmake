@@ -53,15 +53,27 @@ else()
 endif()
 
 set(ZELVORA_SIGN_IDENTITY "-" CACHE STRING "codesign identity (- signs ad hoc)")
+# The hardened runtime turns on library validation: every framework the
+# process loads must carry the executable's Team ID. An ad hoc signature has
+# none, so an ad hoc bundle with the hardened runtime would not load its own
+# Qt frameworks. Hardened runtime and a secure timestamp, both needed for
+# notarisation, go with a real identity only.
+if(ZELVORA_SIGN_IDENTITY STREQUAL "-")
+    set(zelvora_deploy_options "")
+    set(zelvora_sign_options --timestamp=none)
+else()
+    set(zelvora_deploy_options -hardened-runtime -timestamp)
+    set(zelvora_sign_options --options runtime --timestamp)
+endif()
 # Qt's frameworks go into the bundle's Frameworks folder (the rpath above
 # looks there), and only then is the whole bundle signed.
 find_program(MACDEPLOYQT macdeployqt HINTS ${Qt6_DIR}/../../../bin REQUIRED)
 add_custom_command(TARGET Zelvora_Pro_Envio POST_BUILD
     COMMAND ${MACDEPLOYQT} $<TARGET_BUNDLE_DIR:Zelvora_Pro_Envio> -always-overwrite
-        -codesign=${ZELVORA_SIGN_IDENTITY}
+        -codesign=${ZELVORA_SIGN_IDENTITY} ${zelvora_deploy_options}
     # The entitlements belong to the application alone, not to the nested
     # frameworks (macdeployqt signed those), hence no --deep here.
-    COMMAND codesign --force --options runtime --timestamp=none
+    COMMAND codesign --force ${zelvora_sign_options}
         --sign "${ZELVORA_SIGN_IDENTITY}"
         --entitlements ${CMAKE_CURRENT_LIST_DIR}/Zelvora_Pro_Envio.entitlements
         $<TARGET_BUNDLE_DIR:Zelvora_Pro_Envio>
