@@ -5,6 +5,7 @@
 #include "scripted_phone.h"
 #include "send_page.h"
 #include "send_page_state.h"
+#include "send_page_state_probe.h"
 #include "transfer_host.h"
 #include "zelvora_pro_envio.h"
 
@@ -123,14 +124,14 @@ TEST(MainWindow, KeepsItsFrameRegistersServicesAndStartsTheAppNextTurn)
     EXPECT_EQ(window->windowTitle(), u"Zelvora Pro · Envio"_s);
     auto state = window->findChild<SendPage*>()->state();
     // No daemon answers: the start fails and says so.
-    ASSERT_TRUE(spinUntil([&] { return state->_error.has_value(); }));
-    EXPECT_EQ(*state->_error, u"Não foi possível anunciar o computador na rede."_s);
+    ASSERT_TRUE(spinUntil([&] { return probe(*state)._error.has_value(); }));
+    EXPECT_EQ(*probe(*state)._error, u"Não foi possível anunciar o computador na rede."_s);
 
     // Closing the window removes the screen for good.
     window->close();
     ASSERT_TRUE(spinUntil([&] { return window.isNull(); }));
     EXPECT_FALSE(state->alive());
-    EXPECT_TRUE(state->_host->closed());
+    EXPECT_TRUE(probe(*state)._host->closed());
     ASSERT_TRUE(spinUntil([&] { return state.use_count() == 1; }));
     PlatformServices::instance() = saved;
 }

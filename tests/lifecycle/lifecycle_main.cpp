@@ -1,13 +1,11 @@
 #include "detached.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)
 {
-    // Widgets need a GUI application; no display is needed.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
+    QCoreApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     // A failure that escapes a detached task is a bug of ours: fail the test
     // that caused it instead of ending the whole program.

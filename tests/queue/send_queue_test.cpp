@@ -5,7 +5,6 @@
 #include "fake_services.h"
 #include "file_chunk_source.h"
 #include "screen_harness.h"
-#include "send_page_view.h"
 #include "sliced_source.h"
 #include "upload_cancellation.h"
 #include "upload_endpoint.h"
@@ -52,7 +51,7 @@ protected:
         setUncaughtHandler(nullptr);
     }
 
-    SendPageState& state() { return *screen->state; }
+    SendPageStateProbe state() { return screen->fields(); }
 
     QString makeFile(const QString& name, qsizetype bytes = 3)
     {
@@ -287,8 +286,8 @@ TEST_F(QueueTest, ProgressOfAThreeByteFileIs33_66_100)
 
 TEST_F(QueueTest, ProgressRedrawsAtMostOncePerWholePercent)
 {
-    SendPageView view;
-    state().attachView(&view);
+    // The builds are counted by the state; the view is nothing but the count.
+    screen->state->attachView([](const SendPageViewModel&) {});
     state().build();
     std::set<qint64> percents;
     opener = [this, &percents](const QString& path) -> std::shared_ptr<ChunkSource> {
