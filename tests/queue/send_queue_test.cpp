@@ -170,6 +170,37 @@ TEST_F(QueueTest, CancelAt100PercentOfTheSecondFinishesItAndSendsNoMore)
     EXPECT_EQ(endpoint.requests().size(), 2);
 }
 
+// A press of cancel that was queued before the redraw disabled the button
+// is checked again: at 100 % of the last file there is nothing left to
+// cancel, so the batch ends with that file's reply alone.
+TEST_F(QueueTest, CancelPressedAt100PercentOfTheLastFileChangesNothing)
+{
+    endpoint.script(1, {200, "guardado", true});
+    state()._dropFiles(filesNamed({u"a.mp3"_s, u"b.mp3"_s}));
+    ASSERT_TRUE(spinUntil([&] { return endpoint.held() == 1 && state()._percent == 100; }));
+    EXPECT_EQ(state()._currentIndex, 2);
+    EXPECT_FALSE(state().cancelAllowed());
+    screen->state->cancelPressed();
+    EXPECT_FALSE(state()._cancelRemaining);
+    EXPECT_FALSE(state()._cancellation->cancelled);
+    endpoint.release();
+    ASSERT_TRUE(batchEnds());
+    EXPECT_EQ(state()._log, (QStringList{u"a.mp3 · ok"_s, u"b.mp3 · guardado"_s}));
+}
+
+// Below 100 % the same press cancels the file in flight.
+TEST_F(QueueTest, CancelPressedDuringAnUploadCancelsIt)
+{
+    opener = [](const QString& path) -> std::shared_ptr<ChunkSource> {
+        return std::make_shared<SlicedSource>(path, 1, 4);
+    };
+    state()._dropFiles({DroppedItem{makeFile(u"a.mp3"_s, 10), false, std::nullopt}});
+    ASSERT_TRUE(spinUntil([&] { return state()._percent == 40; }));
+    screen->state->cancelPressed();
+    ASSERT_TRUE(batchEnds());
+    EXPECT_EQ(state()._log, QStringList{u"a.mp3 · Envio cancelado."_s});
+}
+
 struct PanelChangeCase {
     const char* label;
     bool idle; // the phone goes idle instead of naming a new target
