@@ -108,7 +108,9 @@ TEST(MainWindow, KeepsItsFrameRegistersServicesAndStartsTheAppNextTurn)
     PlatformServices::instance() = {};
 
     QPointer<MainWindow> window = new MainWindow;
-    const QRect frame = window->geometry();
+    // The frame it was given, not the one it ended with: installing the
+    // container must not have changed it.
+    EXPECT_EQ(window->geometry().size(), MainWindow::initialSize);
     auto& services = PlatformServices::instance();
     EXPECT_TRUE(services.broadcaster);
     EXPECT_TRUE(services.dropTarget);
@@ -119,7 +121,7 @@ TEST(MainWindow, KeepsItsFrameRegistersServicesAndStartsTheAppNextTurn)
 
     window->show();
     ASSERT_TRUE(spinUntil([&] { return window->findChild<ZelvoraProEnvio*>() != nullptr; }));
-    EXPECT_EQ(window->geometry().size(), frame.size());
+    EXPECT_EQ(window->geometry().size(), MainWindow::initialSize);
     EXPECT_NE(services.filePanel, nullptr);
     EXPECT_EQ(window->windowTitle(), u"Zelvora Pro · Envio"_s);
     auto state = window->findChild<SendPage*>()->state();
@@ -134,6 +136,30 @@ TEST(MainWindow, KeepsItsFrameRegistersServicesAndStartsTheAppNextTurn)
     EXPECT_TRUE(probe(*state)._host->closed());
     ASSERT_TRUE(spinUntil([&] { return state.use_count() == 1; }));
     PlatformServices::instance() = saved;
+}
+
+// The services are registered broadcaster first, then the drop target, then
+// the file-open panel with its bookmark access; each step adds its own.
+TEST(MainWindow, RegistersThePlatformServicesInTheirOrder)
+{
+    const QList<MainWindow::Registration>& steps = MainWindow::registrations();
+    QStringList order;
+    for (const auto& step : steps)
+        order.append(QString::fromUtf8(step.service));
+    EXPECT_EQ(order, (QStringList{u"broadcaster"_s, u"drop target"_s, u"file-open panel"_s}));
+    ASSERT_EQ(steps.size(), 3);
+
+    PlatformServices services;
+    const auto registered = [&services] {
+        return std::vector<bool>{bool(services.broadcaster), bool(services.dropTarget),
+                                 bool(services.nativeFilePanel), bool(services.bookmarks)};
+    };
+    steps[0].install(services);
+    EXPECT_EQ(registered(), (std::vector<bool>{true, false, false, false}));
+    steps[1].install(services);
+    EXPECT_EQ(registered(), (std::vector<bool>{true, true, false, false}));
+    steps[2].install(services);
+    EXPECT_EQ(registered(), (std::vector<bool>{true, true, true, true}));
 }
 
 } // namespace
