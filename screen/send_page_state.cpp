@@ -126,14 +126,12 @@ void SendPageState::requestRedraw()
     if (_redrawPending || !_mounted)
         return;
     _redrawPending = true;
-    std::weak_ptr<SendPageState> weak = weak_from_this();
-    QTimer::singleShot(0, [weak] {
-        auto self = weak.lock();
-        if (!self)
-            return;
-        self->_redrawPending = false;
-        if (self->_mounted)
-            self->build();
+    // The timer's context ends with the state, so a build never runs on a
+    // state that is gone.
+    QTimer::singleShot(0, &_redrawContext, [this] {
+        _redrawPending = false;
+        if (_mounted)
+            build();
     });
 }
 

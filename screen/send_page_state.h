@@ -5,6 +5,7 @@
 #include "send_queue.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -103,4 +104,6 @@ private:
     bool _redrawPending = false;
     int _builds = 0;
     ApplyView _apply;
+    // The context of the coalesced redraw's timer.
+    QObject _redrawContext;
 };
