@@ -86,6 +86,12 @@ struct BadService {
     quint16 port;
 };
 
+// Prints as its label, so that the listed test names read as the cases.
+void PrintTo(const BadService& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class DnssdRefuses : public ::testing::TestWithParam<BadService> {};
 
 TEST_P(DnssdRefuses, AtInitialise)

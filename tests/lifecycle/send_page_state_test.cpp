@@ -113,6 +113,12 @@ struct DisposalCase {
     bool kept;           // the broadcaster was kept in _broadcast
 };
 
+// Prints as its label, so that the listed test names read as the cases.
+void PrintTo(const DisposalCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class DisposedDuring : public Lifecycle, public ::testing::WithParamInterface<DisposalCase> {};
 
 TEST_P(DisposedDuring, EndsQuietlyAndStopsWhatWasInitialised)
@@ -165,6 +171,12 @@ struct FailureCase {
     int failingOp; // -1: no broadcaster registered
     bool kept;     // the broadcaster stays in _broadcast, to be stopped by dispose
 };
+
+// Prints as its label, so that the listed test names read as the cases.
+void PrintTo(const FailureCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class StartFailure : public Lifecycle, public ::testing::WithParamInterface<FailureCase> {};
 
@@ -261,6 +273,12 @@ struct NameCase {
     quint32 draw;
     const char* name;
 };
+
+// Prints as its label, so that the listed test names read as the cases.
+void PrintTo(const NameCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class Names : public Lifecycle, public ::testing::WithParamInterface<NameCase> {};
 

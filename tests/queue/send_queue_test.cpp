@@ -108,6 +108,12 @@ struct ConnectionCase {
     QStringList lines;
 };
 
+// Prints as its label, so that the listed test names read as the cases.
+void PrintTo(const ConnectionCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
 class ConnectionFailure : public QueueTest, public ::testing::WithParamInterface<ConnectionCase> {};
 
 TEST_P(ConnectionFailure, StopsTheBatchAndCountsTheRest)
@@ -205,6 +211,12 @@ struct PanelChangeCase {
     const char* label;
     bool idle; // the phone goes idle instead of naming a new target
 };
+
+// Prints as its label, so that the listed test names read as the cases.
+void PrintTo(const PanelChangeCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
 
 class ChangeWhilePanelShows : public QueueTest,
                               public ::testing::WithParamInterface<PanelChangeCase> {};
@@ -346,6 +358,12 @@ struct BookmarkCase {
     int uploads;
 };
 
+// Prints as its label, so that the listed test names read as the cases.
+void PrintTo(const BookmarkCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
 class Bookmarks : public QueueTest, public ::testing::WithParamInterface<BookmarkCase> {};
 
 TEST_P(Bookmarks, AccessIsStartedAndStoppedAroundTheUpload)
@@ -434,6 +452,12 @@ struct PanelFormCase {
     QStringList extensions;
     bool single;
 };
+
+// Prints as its label, so that the listed test names read as the cases.
+void PrintTo(const PanelFormCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
 
 class PanelForms : public QueueTest, public ::testing::WithParamInterface<PanelFormCase> {};
 

@@ -29,6 +29,12 @@ struct Shot {
     QStringList log = {};
 };
 
+// Prints as its file name, so that the listed test names read as the shots.
+void PrintTo(const Shot& shot, std::ostream* out)
+{
+    *out << shot.file;
+}
+
 const Shot shots[] = {
     {"starting", Phone::none, false},
     {"announced"},

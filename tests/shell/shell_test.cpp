@@ -169,6 +169,12 @@ struct PanelCase {
     const char* logged; // a text the one console line holds; empty: nothing logged
 };
 
+// Prints as its label, so that the listed test names read as the cases.
+void PrintTo(const PanelCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class FilePanelRegistration : public Shell, public ::testing::WithParamInterface<PanelCase> {};
 
 TEST_P(FilePanelRegistration, InstallsOrWarnsOnceAndGoesOn)

@@ -54,6 +54,12 @@ struct ViewCase {
     bool waitingShown = false;
 };
 
+// Prints as its label, so that the listed test names read as the cases.
+void PrintTo(const ViewCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
 const QString preparing = u"Preparando a conexão…"_s;
 const QString announcedStatus =
     u"No Android, toque em Importar pelo aplicativo e selecione Mac 0427."_s;
