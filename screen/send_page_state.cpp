@@ -3,6 +3,7 @@
 #include "destination.h"
 #include "detached.h"
 #include "failures.h"
+#include "log_categories.h"
 #include "transfer_host.h"
 #include "upload_cancellation.h"
 
@@ -83,9 +84,12 @@ QCoro::Task<> SendPageState::_start()
         if (_mounted)
             setState([this] { _announced = true; });
         co_return;
-    } catch (...) {
+    } catch (const std::exception& failure) {
         // Any failure of the network start, of any kind, ends in the one
         // message below; the host is closed so no phone can connect.
+        qCDebug(zelvoraHost) << "the network start failed:" << failure.what();
+    } catch (...) {
+        qCDebug(zelvoraHost) << "the network start failed with an exception of unknown type";
     }
     co_await _host->close();
     if (_mounted)

@@ -3,6 +3,7 @@
 #include "detached.h"
 #include "failures.h"
 #include "file_chunk_source.h"
+#include "log_categories.h"
 #include "send_page_state.h"
 #include "transfer_host.h"
 #include "upload_cancellation.h"
@@ -175,6 +176,8 @@ QCoro::Task<> SendQueue::_sendFiles(std::shared_ptr<const Destination> destinati
                 if (!outcome)
                     programmingError = failure;
             }
+            if (outcome && !outcome->cause.isEmpty())
+                qCDebug(zelvoraUpload).noquote() << name << "failed:" << outcome->cause;
             // Two lines (a failed connection with files left) go in one
             // state change.
             if (outcome && s.alive())

@@ -4,6 +4,7 @@
 #include "detached.h"
 #include "fake_services.h"
 #include "file_chunk_source.h"
+#include "log_categories.h"
 #include "screen_harness.h"
 #include "sliced_source.h"
 #include "upload_cancellation.h"
@@ -11,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <set>
@@ -312,6 +314,40 @@ TEST_F(QueueTest, BrokenConnectionAndUnreadableFileMoveOn)
     ASSERT_TRUE(batchEnds());
     EXPECT_EQ(state()._log, (QStringList{u"a.mp3 · Conexão interrompida."_s,
                                          u"gone.mp3 · Falha no envio."_s, u"c.mp3 · ok"_s}));
+}
+
+namespace logged {
+QStringList* lines = nullptr;
+void keep(QtMsgType, const QMessageLogContext& context, const QString& message)
+{
+    if (lines)
+        lines->append(QString::fromUtf8(context.category) + u": "_s + message);
+}
+} // namespace logged
+
+// The cause behind "Falha no envio." is kept for diagnostics: silent by
+// default, in zelvora.upload when a rule turns it on.
+TEST_F(QueueTest, TheCauseBehindAFixedLineGoesToTheUploadCategory)
+{
+    EXPECT_FALSE(zelvoraUpload().isDebugEnabled());
+    QStringList lines;
+    logged::lines = &lines;
+    const QtMessageHandler previous = qInstallMessageHandler(logged::keep);
+    state()._dropFiles({DroppedItem{folder.filePath(u"gone.mp3"_s), false, std::nullopt}});
+    ASSERT_TRUE(batchEnds());
+    EXPECT_TRUE(lines.isEmpty()) << lines.join(u'\n').toStdString();
+
+    QLoggingCategory::setFilterRules(u"zelvora.upload.debug=true"_s);
+    state()._dropFiles({DroppedItem{folder.filePath(u"gone.mp3"_s), false, std::nullopt}});
+    ASSERT_TRUE(batchEnds());
+    QLoggingCategory::setFilterRules(QString());
+    qInstallMessageHandler(previous);
+    logged::lines = nullptr;
+    EXPECT_EQ(state()._log, QStringList{u"gone.mp3 · Falha no envio."_s});
+    ASSERT_EQ(lines.size(), 1) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines.first().startsWith(u"zelvora.upload: gone.mp3 failed: "_s))
+        << lines.first().toStdString();
+    EXPECT_GT(lines.first().size(), QStringLiteral("zelvora.upload: gone.mp3 failed: ").size());
 }
 
 TEST_F(QueueTest, ProgressOfAThreeByteFileIs33_66_100)
