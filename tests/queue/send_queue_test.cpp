@@ -6,7 +6,7 @@
 #include "file_chunk_source.h"
 #include "log_categories.h"
 #include "screen_harness.h"
-#include "sliced_source.h"
+#include "scripted_chunk_source.h"
 #include "upload_cancellation.h"
 #include "upload_endpoint.h"
 
@@ -25,6 +25,15 @@ namespace {
 
 const QString unreachable = u" · O computador não conseguiu acessar o Android pela rede local."_s;
 const QString changed = u"O destino mudou. Selecione os arquivos novamente."_s;
+
+// A file one byte per chunk whose read after `bytes` bytes holds until the
+// upload is cancelled.
+std::shared_ptr<ChunkSource> stalledAfter(const QString& path, int bytes)
+{
+    auto source = ScriptedChunkSource::slicesOf(path, 1);
+    source->holdAt(bytes);
+    return source;
+}
 
 class QueueTest : public ::testing::Test {
 protected:
@@ -143,7 +152,7 @@ TEST_F(QueueTest, CancelAt40PercentOfTheSecondStopsTheBatch)
     // The second file goes one byte per chunk and stops for good after 4 of 10.
     opener = [](const QString& path) -> std::shared_ptr<ChunkSource> {
         if (path.endsWith(u"b.mp3"_s))
-            return std::make_shared<SlicedSource>(path, 1, 4);
+            return stalledAfter(path, 4);
         return FileChunkSource::open(path);
     };
     auto items = filesNamed({u"a.mp3"_s, u"c.mp3"_s});
@@ -200,7 +209,7 @@ TEST_F(QueueTest, CancelPressedAt100PercentOfTheLastFileChangesNothing)
 TEST_F(QueueTest, CancelPressedDuringAnUploadCancelsIt)
 {
     opener = [](const QString& path) -> std::shared_ptr<ChunkSource> {
-        return std::make_shared<SlicedSource>(path, 1, 4);
+        return stalledAfter(path, 4);
     };
     state()._dropFiles({DroppedItem{makeFile(u"a.mp3"_s, 10), false, std::nullopt}});
     ASSERT_TRUE(spinUntil([&] { return state()._percent == 40; }));
@@ -354,8 +363,9 @@ TEST_F(QueueTest, ProgressOfAThreeByteFileIs33_66_100)
 {
     QList<qint64> seen;
     opener = [this, &seen](const QString& path) -> std::shared_ptr<ChunkSource> {
-        return std::make_shared<SlicedSource>(path, 1, -1,
-                                              [this, &seen] { seen.append(state()._percent); });
+        auto source = ScriptedChunkSource::slicesOf(path, 1);
+        source->onRead([this, &seen] { seen.append(state()._percent); });
+        return source;
     };
     state()._dropFiles(filesNamed({u"abc.mp3"_s}));
     ASSERT_TRUE(batchEnds());
@@ -370,8 +380,9 @@ TEST_F(QueueTest, ProgressRedrawsAtMostOncePerWholePercent)
     state().build();
     std::set<qint64> percents;
     opener = [this, &percents](const QString& path) -> std::shared_ptr<ChunkSource> {
-        return std::make_shared<SlicedSource>(
-            path, 1, -1, [this, &percents] { percents.insert(state()._percent); });
+        auto source = ScriptedChunkSource::slicesOf(path, 1);
+        source->onRead([this, &percents] { percents.insert(state()._percent); });
+        return source;
     };
     const int before = state().builds();
     state()._dropFiles(filesNamed({
