@@ -6,6 +6,7 @@
 #include "send_page.h"
 #include "send_page_state.h"
 #include "send_page_state_probe.h"
+#include "task_wait.h"
 #include "transfer_host.h"
 #include "zelvora_pro_envio.h"
 
@@ -43,27 +44,6 @@ template <typename Action> QByteArray capturedStderr(Action action)
     return text;
 }
 
-enum class Outcome { Done, Threw, Pending };
-
-QCoro::Task<> observe(QCoro::Task<> task, std::shared_ptr<Outcome> outcome)
-{
-    try {
-        co_await std::move(task);
-        *outcome = Outcome::Done;
-    } catch (...) {
-        *outcome = Outcome::Threw;
-    }
-}
-
-// Drives `task` on the event loop for at most 5 s.
-Outcome finish(QCoro::Task<> task)
-{
-    auto outcome = std::make_shared<Outcome>(Outcome::Pending);
-    auto observer = observe(std::move(task), outcome);
-    spinUntil([&] { return *outcome != Outcome::Pending; });
-    return *outcome;
-}
-
 // With no DNS-SD daemon to talk to (the system bus leads nowhere), the
 // registration is refused at once: start throws, quietly.
 TEST(DnssdBroadcaster, StartFailsWithoutADaemonAndStopIsSafe)
@@ -71,13 +51,13 @@ TEST(DnssdBroadcaster, StartFailsWithoutADaemonAndStopIsSafe)
     QTemporaryDir dir;
     qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + dir.filePath(u"no-bus"_s).toUtf8());
     DnssdBroadcaster broadcaster(u"Mac 0427"_s, u"_zelvorapro._tcp"_s, 40000);
-    ASSERT_EQ(finish(broadcaster.initialise()), Outcome::Done);
-    Outcome started = Outcome::Pending;
-    const QByteArray log = capturedStderr([&] { started = finish(broadcaster.start()); });
-    EXPECT_EQ(started, Outcome::Threw);
+    ASSERT_EQ(endOf(broadcaster.initialise()), TaskEnd::Done);
+    TaskEnd started = TaskEnd::Pending;
+    const QByteArray log = capturedStderr([&] { started = endOf(broadcaster.start()); });
+    EXPECT_EQ(started, TaskEnd::Threw);
     EXPECT_FALSE(log.contains("WARNING")) << log.toStdString();
-    EXPECT_EQ(finish(broadcaster.stop()), Outcome::Done);
-    EXPECT_EQ(finish(broadcaster.stop()), Outcome::Done);
+    EXPECT_EQ(endOf(broadcaster.stop()), TaskEnd::Done);
+    EXPECT_EQ(endOf(broadcaster.stop()), TaskEnd::Done);
 }
 
 struct BadService {
@@ -97,7 +77,7 @@ class DnssdRefuses : public ::testing::TestWithParam<BadService> {};
 TEST_P(DnssdRefuses, AtInitialise)
 {
     DnssdBroadcaster broadcaster(GetParam().instance, u"_zelvorapro._tcp"_s, GetParam().port);
-    EXPECT_EQ(finish(broadcaster.initialise()), Outcome::Threw);
+    EXPECT_EQ(endOf(broadcaster.initialise()), TaskEnd::Threw);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DnssdRefuses,
@@ -169,13 +149,3 @@ TEST(MainWindow, RegistersThePlatformServicesInTheirOrder)
 }
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    // The window's close must not end the test program.
-    QApplication::setQuitOnLastWindowClosed(false);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -1,12 +1,12 @@
 // The send queue against a scripted phone over loopback: its control
 // connection names the target, its HTTP endpoint takes the uploads.
-#include "bounded_run.h"
 #include "detached.h"
 #include "fake_services.h"
 #include "file_chunk_source.h"
 #include "log_categories.h"
 #include "screen_harness.h"
 #include "scripted_chunk_source.h"
+#include "task_wait.h"
 #include "upload_cancellation.h"
 #include "upload_endpoint.h"
 
@@ -435,7 +435,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(QueueTest, PickedFilesNeverAskForBookmarkAccess)
 {
     panel->answer = {makeFile(u"a.mp3"_s)};
-    ASSERT_TRUE(runBounded(state()._selectFiles()));
+    ASSERT_EQ(endOf(state()._selectFiles(), nullptr, 10s), TaskEnd::Done);
     EXPECT_EQ(state()._log, QStringList{u"a.mp3 · ok"_s});
     EXPECT_EQ(bookmarks->starts, 0);
 }
@@ -513,7 +513,7 @@ TEST_P(PanelForms, ClosedWithoutAChoice)
 {
     ASSERT_TRUE(screen->sendTarget(endpoint.port(), GetParam().extra));
     state()._log = {u"earlier"_s};
-    ASSERT_TRUE(runBounded(state()._selectFiles()));
+    ASSERT_EQ(endOf(state()._selectFiles(), nullptr, 10s), TaskEnd::Done);
     EXPECT_EQ(panel->singles, GetParam().single ? 1 : 0);
     EXPECT_EQ(panel->multiples, GetParam().single ? 0 : 1);
     ASSERT_TRUE(panel->filter.has_value());
@@ -535,7 +535,7 @@ TEST_F(QueueTest, PanelFailingAddsALine)
 {
     state()._log = {u"earlier"_s};
     panel->fail = true;
-    ASSERT_TRUE(runBounded(state()._selectFiles()));
+    ASSERT_EQ(endOf(state()._selectFiles(), nullptr, 10s), TaskEnd::Done);
     EXPECT_FALSE(state()._picking);
     EXPECT_EQ(state()._log,
               (QStringList{u"earlier"_s, u"Não foi possível abrir o seletor de arquivos."_s}));
@@ -546,7 +546,7 @@ TEST_F(QueueTest, NoTargetMeansNothingHappens)
     screen->host().disconnect();
     ASSERT_TRUE(spinUntil([&] { return !screen->host().destination(); }));
     state()._log = {u"earlier"_s};
-    ASSERT_TRUE(runBounded(state()._selectFiles()));
+    ASSERT_EQ(endOf(state()._selectFiles(), nullptr, 10s), TaskEnd::Done);
     state()._dropFiles(filesNamed({u"a.mp3"_s}));
     EXPECT_EQ(panel->multiples, 0);
     EXPECT_FALSE(state()._picking);
@@ -580,7 +580,7 @@ TEST_F(QueueTest, ProgrammingErrorFromThePanelPassesOnAfterPickingEnds)
         throw std::logic_error("broken invariant");
     };
     std::exception_ptr failure;
-    ASSERT_TRUE(runBounded(state()._selectFiles(), &failure));
+    ASSERT_EQ(endOf(state()._selectFiles(), &failure, 10s), TaskEnd::Threw);
     ASSERT_NE(failure, nullptr);
     EXPECT_THROW(std::rethrow_exception(failure), std::logic_error);
     EXPECT_FALSE(state()._picking);
