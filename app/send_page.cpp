@@ -2,6 +2,7 @@
 
 #include "send_page_view.h"
 
+#include <QPointer>
 #include <QVBoxLayout>
 
 SendPage::SendPage(QWidget* parent, SendPageState::Options options)
@@ -12,7 +13,7 @@ SendPage::SendPage(QWidget* parent, SendPageState::Options options)
     _state = createState();
     _view = new SendPageView(this);
     layout->addWidget(_view);
-    _state->attachView(_view);
+    bind(*_view, _state);
     // The state starts before its first build, as a screen's lifecycle has
     // it: the first frame already shows the name and "Preparando a conexão…".
     _state->initState();
@@ -27,4 +28,31 @@ SendPage::~SendPage()
 std::shared_ptr<SendPageState> SendPage::createState() const
 {
     return SendPageState::create(_options);
+}
+
+void SendPage::bind(SendPageView& view, const std::shared_ptr<SendPageState>& state)
+{
+    // The connections hold the state weakly and end with the view; the
+    // state reaches the view only while it exists.
+    std::weak_ptr<SendPageState> weak = state;
+    auto on = [&view, weak](auto signal, void (SendPageState::*action)()) {
+        QObject::connect(&view, signal, &view, [weak, action] {
+            if (auto self = weak.lock())
+                (self.get()->*action)();
+        });
+    };
+    on(&SendPageView::selectPressed, &SendPageState::selectPressed);
+    on(&SendPageView::disconnectPressed, &SendPageState::disconnectPressed);
+    on(&SendPageView::cancelPressed, &SendPageState::cancelPressed);
+    on(&SendPageView::dragEntered, &SendPageState::dragEntered);
+    on(&SendPageView::dragExited, &SendPageState::dragExited);
+    QObject::connect(&view, &SendPageView::dropped, &view, [weak](const QList<DroppedItem>& items) {
+        if (auto self = weak.lock())
+            self->dropped(items);
+    });
+    QPointer<SendPageView> guarded = &view;
+    state->attachView([guarded](const SendPageViewModel& model) {
+        if (guarded)
+            guarded->apply(model);
+    });
 }

@@ -20,6 +20,10 @@ public:
     // A new state with every field at its initial value.
     std::shared_ptr<SendPageState> createState() const;
 
+    // Joins a view and a state: the view's actions go to the state, and the
+    // state's builds are applied to the view while it exists.
+    static void bind(SendPageView& view, const std::shared_ptr<SendPageState>& state);
+
     const std::shared_ptr<SendPageState>& state() const { return _state; }
     SendPageView* view() const { return _view; }
 

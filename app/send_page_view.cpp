@@ -1,20 +1,17 @@
 #include "send_page_view.h"
 
-#include "detached.h"
 #include "divider_delegate.h"
 #include "elided_label.h"
 #include "flow_layout.h"
 #include "icons.h"
-#include "platform_services.h"
-#include "send_page_state.h"
+#include "send_page_view_model.h"
 #include "theme.h"
-#include "transfer_host.h"
-#include "upload_cancellation.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -263,6 +260,8 @@ SendPageView::SendPageView(QWidget* parent) : QWidget(parent)
     formats->setAccessibleName(u"Formatos aceitos"_s);
     dropText->setAccessibleName(u"Instrução da área de soltar"_s);
     logo->setAccessibleDescription(u"Zelvora Pro"_s);
+
+    _connectControls();
 }
 
 SendPageView::~SendPageView() = default;
@@ -275,136 +274,86 @@ QString SendPageView::dropZoneStyle(bool highlighted)
         css(highlighted ? theme.primary : theme.outline));
 }
 
-namespace {
-
-// Attaches the view's controls to the state's actions, once. The actions
-// hold the state weakly: a click that arrives after the screen has gone
-// does nothing. Each action tests its control's enabling rule again, since
-// a click may already be queued when a state change disables the control
-// and its redraw has not run yet.
-void attach(SendPageView& view, const std::shared_ptr<SendPageState>& state)
+void SendPageView::_connectControls()
 {
-    std::weak_ptr<SendPageState> weak = state;
-    QObject::connect(view.selectButton, &QPushButton::clicked, &view, [weak] {
-        if (auto self = weak.lock(); self && self->alive())
-            launchDetached(self->_selectFiles());
-    });
-    QObject::connect(view.disconnectButton, &QPushButton::clicked, &view, [weak] {
-        if (auto self = weak.lock(); self && self->alive() && !self->batchRunning())
-            self->_host->disconnect();
-    });
-    QObject::connect(view.cancelButton, &QPushButton::clicked, &view, [weak] {
-        if (auto self = weak.lock(); self && self->alive() && self->cancelAllowed())
-            self->_cancelUpload();
-    });
+    connect(selectButton, &QPushButton::clicked, this, &SendPageView::selectPressed);
+    connect(disconnectButton, &QPushButton::clicked, this, &SendPageView::disconnectPressed);
+    connect(cancelButton, &QPushButton::clicked, this, &SendPageView::cancelPressed);
     if (const DropTargetFactory& factory = PlatformServices::instance().dropTarget) {
+        // The target's reports become this view's signals; a report that
+        // comes after the view has gone goes nowhere.
+        QPointer<SendPageView> self = this;
         DropHandlers handlers;
-        handlers.entered = [weak] {
-            if (auto self = weak.lock(); self && self->alive())
-                self->dragEntered();
+        handlers.entered = [self] {
+            if (self)
+                Q_EMIT self->dragEntered();
         };
-        handlers.exited = [weak] {
-            if (auto self = weak.lock(); self && self->alive())
-                self->dragExited();
+        handlers.exited = [self] {
+            if (self)
+                Q_EMIT self->dragExited();
         };
-        handlers.dropped = [weak](const QList<DroppedItem>& items) {
-            if (auto self = weak.lock(); self && self->alive())
-                self->_dropFiles(items);
+        handlers.dropped = [self](const QList<DroppedItem>& items) {
+            if (self)
+                Q_EMIT self->dropped(items);
         };
-        view.dropTarget = factory(view.dropZone, std::move(handlers));
+        _dropTarget = factory(dropZone, std::move(handlers));
     }
-    view.attached = true;
 }
 
-QString statusText(const SendPageState& state)
+void SendPageView::apply(const SendPageViewModel& model)
 {
-    const auto& destination = state._host ? state._host->destination() : nullptr;
-    const auto device = state._host ? state._host->device() : std::nullopt;
-    if (state._error)
-        return *state._error;
-    if (destination)
-        return destination->device + u"  →  "_s + destination->name;
-    if (device)
-        return u"Conectado a "_s + *device + u". Abra uma biblioteca no Android."_s;
-    if (state._announced)
-        return u"No Android, toque em Importar pelo aplicativo e selecione "_s + state._name +
-               u"."_s;
-    return u"Preparando a conexão…"_s;
-}
-
-} // namespace
-
-void SendPageState::build()
-{
-    if (!_view)
-        return;
-    ++_builds;
-    SendPageView& view = *_view;
-    if (!view.attached)
-        attach(view, shared_from_this());
-
-    const auto& destination = _host ? _host->destination() : nullptr;
-    const bool hasDevice = _host && _host->device().has_value();
-    const bool running = batchRunning();
-    const bool drops = dropAllowed();
-
     // The card.
-    view.name->setText(_name);
-    view.status->setText(statusText(*this));
-    view.formats->setVisible(destination != nullptr);
-    if (destination)
-        view.formats->setText(destination->formats() + u" • Até "_s + destination->sizeLimit() +
-                              u" por arquivo"_s);
+    name->setText(model.name);
+    status->setText(model.status);
+    formats->setVisible(model.formats.has_value());
+    if (model.formats)
+        formats->setText(*model.formats);
     // Qt's label exposes no text interface to assistive technology, only its
     // name and description: the words themselves go in the description.
-    view.name->setAccessibleDescription(view.name->text());
-    view.status->setAccessibleDescription(view.status->text());
-    view.formats->setAccessibleDescription(view.formats->text());
+    name->setAccessibleDescription(name->text());
+    status->setAccessibleDescription(status->text());
+    formats->setAccessibleDescription(formats->text());
 
-    if (drops)
-        view.dropText->setText(u"Arraste e solte os arquivos aqui para enviar"_s);
-    else if (running)
-        view.dropText->setText(u"Envio em andamento"_s);
-    else
-        view.dropText->setText(u"Conecte um destino para soltar arquivos"_s);
-    view.dropZone->setEnabled(drops);
-    view.dropZone->setAccessibleDescription(view.dropText->text());
-    if (view.dropTarget)
-        view.dropTarget->setEnabled(drops);
-    if (view.highlighted != int(_dragging)) {
-        view.highlighted = int(_dragging);
-        view.dropZone->setStyleSheet(SendPageView::dropZoneStyle(_dragging));
+    dropText->setText(model.dropText);
+    dropZone->setEnabled(model.dropEnabled);
+    dropZone->setAccessibleDescription(dropText->text());
+    if (_dropTarget)
+        _dropTarget->setEnabled(model.dropEnabled);
+    if (_highlighted != int(model.highlighted)) {
+        _highlighted = int(model.highlighted);
+        dropZone->setStyleSheet(dropZoneStyle(model.highlighted));
     }
 
-    view.selectButton->setEnabled(drops);
-    view.disconnectButton->setVisible(hasDevice);
-    view.disconnectButton->setEnabled(hasDevice && !running);
+    selectButton->setEnabled(model.dropEnabled);
+    disconnectButton->setVisible(model.disconnectVisible);
+    disconnectButton->setEnabled(model.disconnectEnabled);
 
     // The progress block.
-    view.progressBlock->setVisible(running);
-    if (running) {
-        view.progressText->setFullText(QString::number(_currentIndex) + u"/"_s +
-                                       QString::number(_totalFiles) + u" · "_s + _currentFile);
-        view.percent->setText(QString::number(_percent) + u"%"_s);
-        const QString cancelLabel = _percent == 100 && _currentIndex < _totalFiles
-                                        ? u"Cancelar restantes"_s
-                                        : u"Cancelar"_s;
-        view.cancelButton->setText(cancelLabel);
-        view.cancelButton->setAccessibleName(cancelLabel);
-        view.cancelButton->setEnabled(cancelAllowed());
-        view.progressBar->setValue(int(_percent));
-        view.waiting->setVisible(_percent == 100);
+    progressBlock->setVisible(model.progressVisible);
+    if (model.progressVisible) {
+        progressText->setFullText(model.progressText);
+        percent->setText(model.percentText);
+        cancelButton->setText(model.cancelLabel);
+        cancelButton->setAccessibleName(model.cancelLabel);
+        cancelButton->setEnabled(model.cancelEnabled);
+        progressBar->setValue(model.percent);
+        waiting->setVisible(model.waitingVisible);
     }
 
-    // The result list, rebuilt only when its lines changed.
-    view.resultList->setVisible(!_log.isEmpty());
-    bool same = view.resultList->count() == _log.size();
-    for (int i = 0; same && i < _log.size(); ++i)
-        same = view.resultList->item(i)->text() == _log.at(i);
+    _applyLog(model.log);
+}
+
+// The result list, rebuilt only when its lines changed.
+void SendPageView::_applyLog(const QStringList& log)
+{
+    resultList->setVisible(!log.isEmpty());
+    bool same = resultList->count() == log.size();
+    for (int i = 0; same && i < log.size(); ++i)
+        same = resultList->item(i)->text() == log.at(i);
     if (!same) {
-        view.resultList->clear();
-        for (const QString& line : _log)
-            new QListWidgetItem(line, view.resultList);
-        view.resultList->scrollToBottom();
+        resultList->clear();
+        for (const QString& line : log)
+            new QListWidgetItem(line, resultList);
+        resultList->scrollToBottom();
     }
 }

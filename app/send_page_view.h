@@ -1,24 +1,35 @@
 #pragma once
 
+#include "platform_services.h"
+
+#include <QList>
 #include <QWidget>
 #include <memory>
 
-class DropTarget;
 class ElidedLabel;
 class QFrame;
 class QLabel;
 class QListWidget;
 class QProgressBar;
 class QPushButton;
+struct SendPageViewModel;
 
-// The send screen's widget tree, made once. SendPageState::build() applies
-// the whole state to it and attaches the controls to their actions; nothing
-// else changes these widgets.
+// The send screen's widget tree, made once. apply() sets the whole of what
+// the screen shows, and is the only code that writes to these widgets once
+// they are made; what the user does leaves as the signals below.
 class SendPageView : public QWidget {
     Q_OBJECT
 public:
     explicit SendPageView(QWidget* parent = nullptr);
     ~SendPageView() override;
+
+    void apply(const SendPageViewModel& model);
+
+    // The platform's drop target on the drop zone, when one is registered.
+    DropTarget* dropTarget() const { return _dropTarget.get(); }
+
+    // The style sheet of the drop zone, highlighted or not.
+    static QString dropZoneStyle(bool highlighted);
 
     QLabel* logo = nullptr;
     QLabel* subtitle = nullptr;
@@ -42,13 +53,20 @@ public:
 
     QListWidget* resultList = nullptr;
 
-    // What build() last applied, so that it restyles only on a change.
-    int highlighted = -1;
-    // Set once build() has attached the controls to the state's actions.
-    bool attached = false;
-    // The platform's drop target on the drop zone, when one is registered.
-    std::unique_ptr<DropTarget> dropTarget;
+Q_SIGNALS:
+    void selectPressed();
+    void disconnectPressed();
+    void cancelPressed();
+    // The drop target's reports.
+    void dragEntered();
+    void dragExited();
+    void dropped(const QList<DroppedItem>& items);
 
-    // The style sheet of the drop zone, highlighted or not.
-    static QString dropZoneStyle(bool highlighted);
+private:
+    void _connectControls();
+    void _applyLog(const QStringList& log);
+
+    // What apply() last set, so that it restyles only on a change.
+    int _highlighted = -1;
+    std::unique_ptr<DropTarget> _dropTarget;
 };

@@ -91,7 +91,9 @@ QCoro::Task<QStringList> QtFileOpenPanel::pick(FileFilter filter, QFileDialog::F
         promise->addResult(outcome);
         promise->finish();
     });
-    QObject::connect(dialog, &QObject::destroyed, [promise] {
+    // The dialog is its own context: destroyed() is delivered while its
+    // connections still stand, and nothing is left to tell after that.
+    QObject::connect(dialog, &QObject::destroyed, dialog, [promise] {
         if (promise->future().isFinished())
             return;
         promise->addResult(Outcome{});

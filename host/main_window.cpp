@@ -13,23 +13,20 @@
 #include <QPointer>
 #include <QTimer>
 
-namespace {
-
-// The registration order that the app relies on: broadcaster, drop target,
-// file-open panel.
-void registerPlatformServices(PlatformServices& services)
+const QList<MainWindow::Registration>& MainWindow::registrations()
 {
-    registerDnssdBroadcaster(services);
-    registerFileDropTarget(services);
-    registerFileOpenPanel(services);
+    static const QList<Registration> all = {
+        {"broadcaster", registerDnssdBroadcaster},
+        {"drop target", registerFileDropTarget},
+        {"file-open panel", registerFileOpenPanel},
+    };
+    return all;
 }
-
-} // namespace
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
 {
     // The frame the window was given before anything is installed in it.
-    resize(720, 640);
+    resize(initialSize);
     setMinimumSize(480, 480);
     _container = new QWidget(this);
     const QRect frame = geometry();
@@ -41,7 +38,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
         setGeometry(frame);
     else
         resize(frame.size());
-    registerPlatformServices(PlatformServices::instance());
+    for (const Registration& registration : registrations())
+        registration.install(PlatformServices::instance());
 #ifdef Q_OS_MACOS
     installDelegateAnswers();
 #endif

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QList>
 #include <QMainWindow>
+#include <QSize>
+
+struct PlatformServices;
 
 // The application's main window. Its one job: put the view container in
 // which the app runs into the window without changing the window's frame,
@@ -11,8 +15,17 @@ class MainWindow : public QMainWindow {
 public:
     explicit MainWindow(QWidget* parent = nullptr);
 
-    // The container that the app's entry fills.
-    QWidget* viewContainer() const { return _container; }
+    // The frame the window is given before anything is installed in it.
+    static constexpr QSize initialSize{720, 640};
+
+    // One platform service's native half and how the host registers it.
+    struct Registration {
+        const char* service;
+        void (*install)(PlatformServices& services);
+    };
+    // In the order the app relies on: broadcaster, drop target, file-open
+    // panel (which brings the bookmark access with it).
+    static const QList<Registration>& registrations();
 
 private:
     QWidget* _container = nullptr;

@@ -9,7 +9,7 @@ packages=(
     qt6-base-dev qt6-svg-dev qt6-qpa-plugins qcoro-qt6-dev nlohmann-json3-dev libboost1.81-dev
     libavahi-compat-libdnssd-dev
     # tests and benchmarks
-    libgtest-dev libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev
+    libgtest-dev libgmock-dev libbenchmark-dev clang-14 clang-format-14 libclang-rt-14-dev
     dbus avahi-daemon avahi-utils python3-zeroconf python3-dbus python3-gi iproute2
     xvfb xdotool imagemagick x11-utils curl nginx-light procps file dpkg-dev
     desktop-file-utils appstream

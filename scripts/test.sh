@@ -3,6 +3,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
+# Every C++ source as .clang-format has it; an unformatted file fails the run.
+git ls-files -z '*.h' '*.cpp' | xargs -0 clang-format-14 --dry-run -Werror
 cmake --preset asan
 cmake --build --preset asan -j "$(nproc)"
 ctest --preset asan -j "$(nproc)" "$@"

@@ -6,6 +6,8 @@
 #include "scripted_phone.h"
 #include "send_page.h"
 #include "send_page_state.h"
+#include "send_page_state_probe.h"
+#include "task_wait.h"
 #include "transfer_host.h"
 #include "zelvora_pro_envio.h"
 
@@ -21,27 +23,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-enum class Outcome { Done, Threw, Pending };
-
-QCoro::Task<> observe(QCoro::Task<> task, std::shared_ptr<Outcome> outcome)
-{
-    try {
-        co_await std::move(task);
-        *outcome = Outcome::Done;
-    } catch (...) {
-        *outcome = Outcome::Threw;
-    }
-}
-
-// Drives `task` on the event loop for at most 5 s.
-Outcome finish(QCoro::Task<> task)
-{
-    auto outcome = std::make_shared<Outcome>(Outcome::Pending);
-    auto observer = observe(std::move(task), outcome);
-    spinUntil([&] { return *outcome != Outcome::Pending; });
-    return *outcome;
-}
-
 // With no DNS-SD daemon to talk to (the system bus leads nowhere), the
 // registration is refused at once: start throws, quietly.
 TEST(DnssdBroadcaster, StartFailsWithoutADaemonAndStopIsSafe)
@@ -49,13 +30,13 @@ TEST(DnssdBroadcaster, StartFailsWithoutADaemonAndStopIsSafe)
     QTemporaryDir dir;
     qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + dir.filePath(u"no-bus"_s).toUtf8());
     DnssdBroadcaster broadcaster(u"Mac 0427"_s, u"_zelvorapro._tcp"_s, 40000);
-    ASSERT_EQ(finish(broadcaster.initialise()), Outcome::Done);
-    Outcome started = Outcome::Pending;
-    const QByteArray log = capturedStderr([&] { started = finish(broadcaster.start()); });
-    EXPECT_EQ(started, Outcome::Threw);
+    ASSERT_EQ(endOf(broadcaster.initialise()), TaskEnd::Done);
+    TaskEnd started = TaskEnd::Pending;
+    const QByteArray log = capturedStderr([&] { started = endOf(broadcaster.start()); });
+    EXPECT_EQ(started, TaskEnd::Threw);
     EXPECT_FALSE(log.contains("WARNING")) << log.toStdString();
-    EXPECT_EQ(finish(broadcaster.stop()), Outcome::Done);
-    EXPECT_EQ(finish(broadcaster.stop()), Outcome::Done);
+    EXPECT_EQ(endOf(broadcaster.stop()), TaskEnd::Done);
+    EXPECT_EQ(endOf(broadcaster.stop()), TaskEnd::Done);
 }
 
 struct BadService {
@@ -64,12 +45,18 @@ struct BadService {
     quint16 port;
 };
 
+// Prints as its label, so that the listed test names read as the cases.
+void PrintTo(const BadService& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class DnssdRefuses : public ::testing::TestWithParam<BadService> {};
 
 TEST_P(DnssdRefuses, AtInitialise)
 {
     DnssdBroadcaster broadcaster(GetParam().instance, u"_zelvorapro._tcp"_s, GetParam().port);
-    EXPECT_EQ(finish(broadcaster.initialise()), Outcome::Threw);
+    EXPECT_EQ(endOf(broadcaster.initialise()), TaskEnd::Threw);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DnssdRefuses,
@@ -86,7 +73,9 @@ TEST(MainWindow, KeepsItsFrameRegistersServicesAndStartsTheAppNextTurn)
     PlatformServices::instance() = {};
 
     QPointer<MainWindow> window = new MainWindow;
-    const QRect frame = window->geometry();
+    // The frame it was given, not the one it ended with: installing the
+    // container must not have changed it.
+    EXPECT_EQ(window->geometry().size(), MainWindow::initialSize);
     auto& services = PlatformServices::instance();
     EXPECT_TRUE(services.broadcaster);
     EXPECT_TRUE(services.dropTarget);
@@ -97,31 +86,45 @@ TEST(MainWindow, KeepsItsFrameRegistersServicesAndStartsTheAppNextTurn)
 
     window->show();
     ASSERT_TRUE(spinUntil([&] { return window->findChild<ZelvoraProEnvio*>() != nullptr; }));
-    EXPECT_EQ(window->geometry().size(), frame.size());
+    EXPECT_EQ(window->geometry().size(), MainWindow::initialSize);
     EXPECT_NE(services.filePanel, nullptr);
     EXPECT_EQ(window->windowTitle(), u"Zelvora Pro · Envio"_s);
     auto state = window->findChild<SendPage*>()->state();
     // No daemon answers: the start fails and says so.
-    ASSERT_TRUE(spinUntil([&] { return state->_error.has_value(); }));
-    EXPECT_EQ(*state->_error, u"Não foi possível anunciar o computador na rede."_s);
+    ASSERT_TRUE(spinUntil([&] { return probe(*state)._error.has_value(); }));
+    EXPECT_EQ(*probe(*state)._error, u"Não foi possível anunciar o computador na rede."_s);
 
     // Closing the window removes the screen for good.
     window->close();
     ASSERT_TRUE(spinUntil([&] { return window.isNull(); }));
     EXPECT_FALSE(state->alive());
-    EXPECT_TRUE(state->_host->closed());
+    EXPECT_TRUE(probe(*state)._host->closed());
     ASSERT_TRUE(spinUntil([&] { return state.use_count() == 1; }));
     PlatformServices::instance() = saved;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// The services are registered broadcaster first, then the drop target, then
+// the file-open panel with its bookmark access; each step adds its own.
+TEST(MainWindow, RegistersThePlatformServicesInTheirOrder)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    // The window's close must not end the test program.
-    QApplication::setQuitOnLastWindowClosed(false);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const QList<MainWindow::Registration>& steps = MainWindow::registrations();
+    QStringList order;
+    for (const auto& step : steps)
+        order.append(QString::fromUtf8(step.service));
+    EXPECT_EQ(order, (QStringList{u"broadcaster"_s, u"drop target"_s, u"file-open panel"_s}));
+    ASSERT_EQ(steps.size(), 3);
+
+    PlatformServices services;
+    const auto registered = [&services] {
+        return std::vector<bool>{bool(services.broadcaster), bool(services.dropTarget),
+                                 bool(services.nativeFilePanel), bool(services.bookmarks)};
+    };
+    steps[0].install(services);
+    EXPECT_EQ(registered(), (std::vector<bool>{true, false, false, false}));
+    steps[1].install(services);
+    EXPECT_EQ(registered(), (std::vector<bool>{true, true, false, false}));
+    steps[2].install(services);
+    EXPECT_EQ(registered(), (std::vector<bool>{true, true, true, true}));
 }
+
+} // namespace

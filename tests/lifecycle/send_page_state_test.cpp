@@ -1,7 +1,7 @@
 #include "fake_broadcaster.h"
 #include "scripted_phone.h"
 #include "send_page_state.h"
-#include "send_page_view.h"
+#include "send_page_state_probe.h"
 #include "transfer_host.h"
 #include "upload_cancellation.h"
 
@@ -47,7 +47,7 @@ protected:
             return TransferHost::create(callback);
         };
         state = SendPageState::create(options);
-        state->attachView(&view);
+        state->attachView([](const SendPageViewModel&) {});
         state->initState();
     }
 
@@ -67,7 +67,6 @@ protected:
 
     std::shared_ptr<BroadcastScript> script = std::make_shared<BroadcastScript>();
     BroadcasterFactory previous;
-    SendPageView view;
     std::shared_ptr<SendPageState> state;
     std::function<void()> onChanged;
     quint32 drawBound = 0;
@@ -81,7 +80,7 @@ TEST_F(Lifecycle, AnnouncesNameTypeAndControlPort)
     const quint16 port = announcedPort();
     ASSERT_NE(port, 0);
     EXPECT_EQ(script->journal.first(), u"create Mac 0427 _zelvorapro._tcp %1"_s.arg(port));
-    EXPECT_EQ(state->_name, u"Mac 0427"_s);
+    EXPECT_EQ(probe(*state)._name, u"Mac 0427"_s);
     EXPECT_EQ(drawBound, 10000u);
 
     // The control port is open before the announcement exists, and the
@@ -92,19 +91,19 @@ TEST_F(Lifecycle, AnnouncesNameTypeAndControlPort)
     const int before = state->builds();
     phone.sendLine(ScriptedPhone::idleLine("Pixel 8"));
     ASSERT_TRUE(spinUntil([&] { return state->builds() > before; }));
-    EXPECT_EQ(state->_host->device(), std::optional<QString>(u"Pixel 8"_s));
-    EXPECT_FALSE(state->_announced);
+    EXPECT_EQ(probe(*state)._host->device(), std::optional<QString>(u"Pixel 8"_s));
+    EXPECT_FALSE(probe(*state)._announced);
 
     script->release(Op::Initialise);
-    ASSERT_TRUE(spinUntil([&] { return state->_announced; }));
-    EXPECT_NE(state->_broadcast, nullptr);
-    EXPECT_FALSE(state->_error);
+    ASSERT_TRUE(spinUntil([&] { return probe(*state)._announced; }));
+    EXPECT_NE(probe(*state)._broadcast, nullptr);
+    EXPECT_FALSE(probe(*state)._error);
     EXPECT_EQ(script->count(u"stop"_s), 0);
 
     state->dispose();
     EXPECT_TRUE(phone.waitForClose());
     ASSERT_TRUE(spinUntil([&] { return script->count(u"stop done"_s) == 1; }));
-    EXPECT_TRUE(state->_host->closed());
+    EXPECT_TRUE(probe(*state)._host->closed());
 }
 
 struct DisposalCase {
@@ -113,6 +112,12 @@ struct DisposalCase {
     QStringList journal; // after the create line
     bool kept;           // the broadcaster was kept in _broadcast
 };
+
+// Prints as its label, so that the listed test names read as the cases.
+void PrintTo(const DisposalCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class DisposedDuring : public Lifecycle, public ::testing::WithParamInterface<DisposalCase> {};
 
@@ -135,10 +140,10 @@ TEST_P(DisposedDuring, EndsQuietlyAndStopsWhatWasInitialised)
     if (c.heldOp >= 0 && !journal.isEmpty())
         journal.removeFirst(); // the create line, with its port
     EXPECT_EQ(journal, c.journal);
-    EXPECT_FALSE(state->_announced);
-    EXPECT_FALSE(state->_error);
-    EXPECT_EQ(state->_broadcast != nullptr, c.kept);
-    EXPECT_TRUE(state->_host->closed());
+    EXPECT_FALSE(probe(*state)._announced);
+    EXPECT_FALSE(probe(*state)._error);
+    EXPECT_EQ(probe(*state)._broadcast != nullptr, c.kept);
+    EXPECT_TRUE(probe(*state)._host->closed());
     spinFor(std::chrono::milliseconds(20));
     EXPECT_EQ(state->builds(), builds) << "a disposed screen was redrawn";
 }
@@ -167,6 +172,12 @@ struct FailureCase {
     bool kept;     // the broadcaster stays in _broadcast, to be stopped by dispose
 };
 
+// Prints as its label, so that the listed test names read as the cases.
+void PrintTo(const FailureCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class StartFailure : public Lifecycle, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(StartFailure, ClosesTheHostAndShowsTheMessageForGood)
@@ -187,11 +198,11 @@ TEST_P(StartFailure, ClosesTheHostAndShowsTheMessageForGood)
         script->release(Op::Initialise);
         EXPECT_TRUE(phone.waitForClose()) << "the phone connected meanwhile was not dropped";
     }
-    ASSERT_TRUE(spinUntil([&] { return state->_error.has_value(); }));
-    EXPECT_EQ(*state->_error, startFailed);
-    EXPECT_FALSE(state->_announced);
-    EXPECT_TRUE(state->_host->closed());
-    EXPECT_EQ(state->_broadcast != nullptr, c.kept);
+    ASSERT_TRUE(spinUntil([&] { return probe(*state)._error.has_value(); }));
+    EXPECT_EQ(*probe(*state)._error, startFailed);
+    EXPECT_FALSE(probe(*state)._announced);
+    EXPECT_TRUE(probe(*state)._host->closed());
+    EXPECT_EQ(probe(*state)._broadcast != nullptr, c.kept);
     // The failure path itself stops nothing.
     EXPECT_EQ(script->count(u"stop"_s), 0);
 
@@ -205,7 +216,7 @@ TEST_P(StartFailure, ClosesTheHostAndShowsTheMessageForGood)
     state->dispose();
     ASSERT_TRUE(spinUntil([&] { return state.use_count() == 1; }));
     EXPECT_EQ(script->count(u"stop done"_s), c.kept ? 1 : 0);
-    EXPECT_EQ(*state->_error, startFailed);
+    EXPECT_EQ(*probe(*state)._error, startFailed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StartFailure,
@@ -217,7 +228,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, StartFailure,
 TEST_F(Lifecycle, ChangeCallbackAfterDisposeDoesNothing)
 {
     start();
-    ASSERT_TRUE(spinUntil([&] { return state->_announced; }));
+    ASSERT_TRUE(spinUntil([&] { return probe(*state)._announced; }));
     ASSERT_TRUE(onChanged);
     state->dispose();
     spinFor(std::chrono::milliseconds(20));
@@ -236,7 +247,7 @@ TEST_F(Lifecycle, ChangeCallbackAfterDisposeDoesNothing)
 TEST_F(Lifecycle, RedrawRequestsCoalesceToOneBuildPerTurn)
 {
     start();
-    ASSERT_TRUE(spinUntil([&] { return state->_announced; }));
+    ASSERT_TRUE(spinUntil([&] { return probe(*state)._announced; }));
     spinFor(std::chrono::milliseconds(20));
     const int builds = state->builds();
     for (int i = 0; i < 5; ++i)
@@ -248,20 +259,26 @@ TEST_F(Lifecycle, RedrawRequestsCoalesceToOneBuildPerTurn)
 TEST_F(Lifecycle, DisposeCancelsTheBatchBeforeClosing)
 {
     start();
-    ASSERT_TRUE(spinUntil([&] { return state->_announced; }));
+    ASSERT_TRUE(spinUntil([&] { return probe(*state)._announced; }));
     auto cancellation = std::make_shared<UploadCancellation>();
-    state->_cancellation = cancellation;
+    probe(*state)._cancellation = cancellation;
     state->dispose();
     EXPECT_TRUE(cancellation->cancelled);
-    EXPECT_TRUE(state->_host->closed());
+    EXPECT_TRUE(probe(*state)._host->closed());
     EXPECT_EQ(script->count(u"stop"_s), 1);
-    state->_cancellation.reset();
+    probe(*state)._cancellation.reset();
 }
 
 struct NameCase {
     quint32 draw;
     const char* name;
 };
+
+// Prints as its label, so that the listed test names read as the cases.
+void PrintTo(const NameCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class Names : public Lifecycle, public ::testing::WithParamInterface<NameCase> {};
 
@@ -270,8 +287,8 @@ TEST_P(Names, AreMacAndFourDigits)
     const NameCase& c = GetParam();
     EXPECT_EQ(SendPageState::nameFor(c.draw), QString::fromUtf8(c.name));
     start(c.draw);
-    EXPECT_EQ(state->_name, QString::fromUtf8(c.name));
-    EXPECT_EQ(state->_name.size(), 8);
+    EXPECT_EQ(probe(*state)._name, QString::fromUtf8(c.name));
+    EXPECT_EQ(probe(*state)._name.size(), 8);
 }
 
 INSTANTIATE_TEST_SUITE_P(Draws, Names,
@@ -285,7 +302,8 @@ TEST_F(Lifecycle, SystemDrawGivesANameOfFourDigits)
     for (int i = 0; i < 20; ++i) {
         auto drawn = SendPageState::create();
         drawn->initState();
-        EXPECT_TRUE(pattern.match(drawn->_name).hasMatch()) << drawn->_name.toStdString();
+        EXPECT_TRUE(pattern.match(probe(*drawn)._name).hasMatch())
+            << probe(*drawn)._name.toStdString();
         drawn->dispose();
         ASSERT_TRUE(spinUntil([&] { return drawn.use_count() == 1; }));
     }

@@ -1,17 +1,18 @@
 // The send queue against a scripted phone over loopback: its control
 // connection names the target, its HTTP endpoint takes the uploads.
-#include "bounded_run.h"
 #include "detached.h"
 #include "fake_services.h"
 #include "file_chunk_source.h"
+#include "log_categories.h"
 #include "screen_harness.h"
-#include "send_page_view.h"
-#include "sliced_source.h"
+#include "scripted_chunk_source.h"
+#include "task_wait.h"
 #include "upload_cancellation.h"
 #include "upload_endpoint.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <set>
@@ -24,6 +25,15 @@ namespace {
 
 const QString unreachable = u" · O computador não conseguiu acessar o Android pela rede local."_s;
 const QString changed = u"O destino mudou. Selecione os arquivos novamente."_s;
+
+// A file one byte per chunk whose read after `bytes` bytes holds until the
+// upload is cancelled.
+std::shared_ptr<ChunkSource> stalledAfter(const QString& path, int bytes)
+{
+    auto source = ScriptedChunkSource::slicesOf(path, 1);
+    source->holdAt(bytes);
+    return source;
+}
 
 class QueueTest : public ::testing::Test {
 protected:
@@ -52,7 +62,7 @@ protected:
         setUncaughtHandler(nullptr);
     }
 
-    SendPageState& state() { return *screen->state; }
+    SendPageStateProbe state() { return screen->fields(); }
 
     QString makeFile(const QString& name, qsizetype bytes = 3)
     {
@@ -109,6 +119,12 @@ struct ConnectionCase {
     QStringList lines;
 };
 
+// Prints as its label, so that the listed test names read as the cases.
+void PrintTo(const ConnectionCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
 class ConnectionFailure : public QueueTest, public ::testing::WithParamInterface<ConnectionCase> {};
 
 TEST_P(ConnectionFailure, StopsTheBatchAndCountsTheRest)
@@ -136,7 +152,7 @@ TEST_F(QueueTest, CancelAt40PercentOfTheSecondStopsTheBatch)
     // The second file goes one byte per chunk and stops for good after 4 of 10.
     opener = [](const QString& path) -> std::shared_ptr<ChunkSource> {
         if (path.endsWith(u"b.mp3"_s))
-            return std::make_shared<SlicedSource>(path, 1, 4);
+            return stalledAfter(path, 4);
         return FileChunkSource::open(path);
     };
     auto items = filesNamed({u"a.mp3"_s, u"c.mp3"_s});
@@ -171,10 +187,47 @@ TEST_F(QueueTest, CancelAt100PercentOfTheSecondFinishesItAndSendsNoMore)
     EXPECT_EQ(endpoint.requests().size(), 2);
 }
 
+// A press of cancel that was queued before the redraw disabled the button
+// is checked again: at 100 % of the last file there is nothing left to
+// cancel, so the batch ends with that file's reply alone.
+TEST_F(QueueTest, CancelPressedAt100PercentOfTheLastFileChangesNothing)
+{
+    endpoint.script(1, {200, "guardado", true});
+    state()._dropFiles(filesNamed({u"a.mp3"_s, u"b.mp3"_s}));
+    ASSERT_TRUE(spinUntil([&] { return endpoint.held() == 1 && state()._percent == 100; }));
+    EXPECT_EQ(state()._currentIndex, 2);
+    EXPECT_FALSE(state().cancelAllowed());
+    screen->state->cancelPressed();
+    EXPECT_FALSE(state()._cancelRemaining);
+    EXPECT_FALSE(state()._cancellation->cancelled);
+    endpoint.release();
+    ASSERT_TRUE(batchEnds());
+    EXPECT_EQ(state()._log, (QStringList{u"a.mp3 · ok"_s, u"b.mp3 · guardado"_s}));
+}
+
+// Below 100 % the same press cancels the file in flight.
+TEST_F(QueueTest, CancelPressedDuringAnUploadCancelsIt)
+{
+    opener = [](const QString& path) -> std::shared_ptr<ChunkSource> {
+        return stalledAfter(path, 4);
+    };
+    state()._dropFiles({DroppedItem{makeFile(u"a.mp3"_s, 10), false, std::nullopt}});
+    ASSERT_TRUE(spinUntil([&] { return state()._percent == 40; }));
+    screen->state->cancelPressed();
+    ASSERT_TRUE(batchEnds());
+    EXPECT_EQ(state()._log, QStringList{u"a.mp3 · Envio cancelado."_s});
+}
+
 struct PanelChangeCase {
     const char* label;
     bool idle; // the phone goes idle instead of naming a new target
 };
+
+// Prints as its label, so that the listed test names read as the cases.
+void PrintTo(const PanelChangeCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
 
 class ChangeWhilePanelShows : public QueueTest,
                               public ::testing::WithParamInterface<PanelChangeCase> {};
@@ -272,12 +325,47 @@ TEST_F(QueueTest, BrokenConnectionAndUnreadableFileMoveOn)
                                          u"gone.mp3 · Falha no envio."_s, u"c.mp3 · ok"_s}));
 }
 
+namespace logged {
+QStringList* lines = nullptr;
+void keep(QtMsgType, const QMessageLogContext& context, const QString& message)
+{
+    if (lines)
+        lines->append(QString::fromUtf8(context.category) + u": "_s + message);
+}
+} // namespace logged
+
+// The cause behind "Falha no envio." is kept for diagnostics: silent by
+// default, in zelvora.upload when a rule turns it on.
+TEST_F(QueueTest, TheCauseBehindAFixedLineGoesToTheUploadCategory)
+{
+    EXPECT_FALSE(zelvoraUpload().isDebugEnabled());
+    QStringList lines;
+    logged::lines = &lines;
+    const QtMessageHandler previous = qInstallMessageHandler(logged::keep);
+    state()._dropFiles({DroppedItem{folder.filePath(u"gone.mp3"_s), false, std::nullopt}});
+    ASSERT_TRUE(batchEnds());
+    EXPECT_TRUE(lines.isEmpty()) << lines.join(u'\n').toStdString();
+
+    QLoggingCategory::setFilterRules(u"zelvora.upload.debug=true"_s);
+    state()._dropFiles({DroppedItem{folder.filePath(u"gone.mp3"_s), false, std::nullopt}});
+    ASSERT_TRUE(batchEnds());
+    QLoggingCategory::setFilterRules(QString());
+    qInstallMessageHandler(previous);
+    logged::lines = nullptr;
+    EXPECT_EQ(state()._log, QStringList{u"gone.mp3 · Falha no envio."_s});
+    ASSERT_EQ(lines.size(), 1) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines.first().startsWith(u"zelvora.upload: gone.mp3 failed: "_s))
+        << lines.first().toStdString();
+    EXPECT_GT(lines.first().size(), QStringLiteral("zelvora.upload: gone.mp3 failed: ").size());
+}
+
 TEST_F(QueueTest, ProgressOfAThreeByteFileIs33_66_100)
 {
     QList<qint64> seen;
     opener = [this, &seen](const QString& path) -> std::shared_ptr<ChunkSource> {
-        return std::make_shared<SlicedSource>(path, 1, -1,
-                                              [this, &seen] { seen.append(state()._percent); });
+        auto source = ScriptedChunkSource::slicesOf(path, 1);
+        source->onRead([this, &seen] { seen.append(state()._percent); });
+        return source;
     };
     state()._dropFiles(filesNamed({u"abc.mp3"_s}));
     ASSERT_TRUE(batchEnds());
@@ -287,13 +375,14 @@ TEST_F(QueueTest, ProgressOfAThreeByteFileIs33_66_100)
 
 TEST_F(QueueTest, ProgressRedrawsAtMostOncePerWholePercent)
 {
-    SendPageView view;
-    state().attachView(&view);
+    // The builds are counted by the state; the view is nothing but the count.
+    screen->state->attachView([](const SendPageViewModel&) {});
     state().build();
     std::set<qint64> percents;
     opener = [this, &percents](const QString& path) -> std::shared_ptr<ChunkSource> {
-        return std::make_shared<SlicedSource>(
-            path, 1, -1, [this, &percents] { percents.insert(state()._percent); });
+        auto source = ScriptedChunkSource::slicesOf(path, 1);
+        source->onRead([this, &percents] { percents.insert(state()._percent); });
+        return source;
     };
     const int before = state().builds();
     state()._dropFiles(filesNamed({
@@ -315,6 +404,12 @@ struct BookmarkCase {
     int stops;
     int uploads;
 };
+
+// Prints as its label, so that the listed test names read as the cases.
+void PrintTo(const BookmarkCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
 
 class Bookmarks : public QueueTest, public ::testing::WithParamInterface<BookmarkCase> {};
 
@@ -340,7 +435,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(QueueTest, PickedFilesNeverAskForBookmarkAccess)
 {
     panel->answer = {makeFile(u"a.mp3"_s)};
-    ASSERT_TRUE(runBounded(state()._selectFiles()));
+    ASSERT_EQ(endOf(state()._selectFiles(), nullptr, 10s), TaskEnd::Done);
     EXPECT_EQ(state()._log, QStringList{u"a.mp3 · ok"_s});
     EXPECT_EQ(bookmarks->starts, 0);
 }
@@ -405,6 +500,12 @@ struct PanelFormCase {
     bool single;
 };
 
+// Prints as its label, so that the listed test names read as the cases.
+void PrintTo(const PanelFormCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
 class PanelForms : public QueueTest, public ::testing::WithParamInterface<PanelFormCase> {};
 
 // Closing the panel without a choice leaves the lines as they were.
@@ -412,7 +513,7 @@ TEST_P(PanelForms, ClosedWithoutAChoice)
 {
     ASSERT_TRUE(screen->sendTarget(endpoint.port(), GetParam().extra));
     state()._log = {u"earlier"_s};
-    ASSERT_TRUE(runBounded(state()._selectFiles()));
+    ASSERT_EQ(endOf(state()._selectFiles(), nullptr, 10s), TaskEnd::Done);
     EXPECT_EQ(panel->singles, GetParam().single ? 1 : 0);
     EXPECT_EQ(panel->multiples, GetParam().single ? 0 : 1);
     ASSERT_TRUE(panel->filter.has_value());
@@ -434,7 +535,7 @@ TEST_F(QueueTest, PanelFailingAddsALine)
 {
     state()._log = {u"earlier"_s};
     panel->fail = true;
-    ASSERT_TRUE(runBounded(state()._selectFiles()));
+    ASSERT_EQ(endOf(state()._selectFiles(), nullptr, 10s), TaskEnd::Done);
     EXPECT_FALSE(state()._picking);
     EXPECT_EQ(state()._log,
               (QStringList{u"earlier"_s, u"Não foi possível abrir o seletor de arquivos."_s}));
@@ -445,7 +546,7 @@ TEST_F(QueueTest, NoTargetMeansNothingHappens)
     screen->host().disconnect();
     ASSERT_TRUE(spinUntil([&] { return !screen->host().destination(); }));
     state()._log = {u"earlier"_s};
-    ASSERT_TRUE(runBounded(state()._selectFiles()));
+    ASSERT_EQ(endOf(state()._selectFiles(), nullptr, 10s), TaskEnd::Done);
     state()._dropFiles(filesNamed({u"a.mp3"_s}));
     EXPECT_EQ(panel->multiples, 0);
     EXPECT_FALSE(state()._picking);
@@ -479,7 +580,7 @@ TEST_F(QueueTest, ProgrammingErrorFromThePanelPassesOnAfterPickingEnds)
         throw std::logic_error("broken invariant");
     };
     std::exception_ptr failure;
-    ASSERT_TRUE(runBounded(state()._selectFiles(), &failure));
+    ASSERT_EQ(endOf(state()._selectFiles(), &failure, 10s), TaskEnd::Threw);
     ASSERT_NE(failure, nullptr);
     EXPECT_THROW(std::rethrow_exception(failure), std::logic_error);
     EXPECT_FALSE(state()._picking);

@@ -1,6 +1,7 @@
 // Pictures of the send screen in its main states, saved as PNG files under
 // the build folder for the README and for a look by eye.
 #include "screen_harness.h"
+#include "send_page.h"
 #include "send_page_view.h"
 #include "theme.h"
 #include "upload_cancellation.h"
@@ -27,6 +28,12 @@ struct Shot {
     qint64 percent = 0;
     QStringList log = {};
 };
+
+// Prints as its file name, so that the listed test names read as the shots.
+void PrintTo(const Shot& shot, std::ostream* out)
+{
+    *out << shot.file;
+}
 
 const Shot shots[] = {
     {"starting", Phone::none, false},
@@ -77,14 +84,14 @@ TEST_P(Screenshots, Saved)
     const Shot& shot = GetParam();
     ScreenHarness screen;
     ASSERT_TRUE(screen.started);
-    SendPageState& state = *screen.state;
+    SendPageStateProbe state = screen.fields();
     if (shot.phone != Phone::none) {
         ASSERT_TRUE(screen.connectPhone());
         ASSERT_TRUE(shot.phone == Phone::idle ? screen.sendIdle("Pixel 8") : screen.sendTarget(9));
     }
     SendPageView view;
     view.resize(820, 760);
-    state.attachView(&view);
+    SendPage::bind(view, screen.state);
     state._announced = shot.announced;
     state._dragging = shot.dragging;
     if (shot.index > 0) {

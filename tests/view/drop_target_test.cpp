@@ -2,6 +2,7 @@
 // wiring into the screen.
 #include "file_drop_target.h"
 #include "screen_harness.h"
+#include "send_page.h"
 #include "send_page_view.h"
 
 #include <QDir>
@@ -166,22 +167,22 @@ TEST_F(DropTargetTest, ViewWiresTheZoneToTheScreen)
         ASSERT_TRUE(screen.connectPhone());
         ASSERT_TRUE(screen.sendTarget(9));
         SendPageView view;
-        screen.state->attachView(&view);
-        screen.state->build();
-        ASSERT_NE(view.dropTarget, nullptr);
+        SendPage::bind(view, screen.state);
+        screen.fields().build();
+        ASSERT_NE(view.dropTarget(), nullptr);
         auto data = filesData({file});
         EXPECT_TRUE(enter(*view.dropZone, data.get()));
-        EXPECT_TRUE(screen.state->_dragging);
+        EXPECT_TRUE(screen.fields()._dragging);
         ASSERT_TRUE(spinUntil(
             [&] { return view.dropZone->styleSheet() == SendPageView::dropZoneStyle(true); }));
         leave(*view.dropZone);
-        EXPECT_FALSE(screen.state->_dragging);
+        EXPECT_FALSE(screen.fields()._dragging);
 
         // No target: the zone takes nothing.
         screen.host().disconnect();
         ASSERT_TRUE(spinUntil([&] { return !view.dropZone->isEnabled(); }));
         EXPECT_FALSE(enter(*view.dropZone, data.get()));
-        EXPECT_FALSE(screen.state->_dragging);
+        EXPECT_FALSE(screen.fields()._dragging);
     }
     PlatformServices::instance().dropTarget = nullptr;
 }

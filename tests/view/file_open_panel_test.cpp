@@ -26,6 +26,12 @@ struct PanelCase {
     bool choose;
 };
 
+// Prints as its label, so that the listed test names read as the cases.
+void PrintTo(const PanelCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
 class PanelTable : public ::testing::TestWithParam<PanelCase> {};
 
 TEST_P(PanelTable, ShowsWindowModalAndAnswers)

@@ -3,6 +3,7 @@
 #include "fake_services.h"
 #include "file_open_panel.h"
 #include "screen_harness.h"
+#include "send_page.h"
 #include "send_page_view.h"
 
 #include <QApplication>
@@ -25,8 +26,8 @@ TEST(Keyboard, TabReachesSelectAndEnterOpensThePanel)
     ASSERT_TRUE(screen.sendTarget(9));
     SendPageView view;
     view.resize(680, 700);
-    screen.state->attachView(&view);
-    screen.state->build();
+    SendPage::bind(view, screen.state);
+    screen.fields().build();
     view.show();
     QApplication::setActiveWindow(&view);
     ASSERT_TRUE(spinUntil([&] { return view.isActiveWindow(); }));
@@ -38,7 +39,7 @@ TEST(Keyboard, TabReachesSelectAndEnterOpensThePanel)
 
     QTest::keyClick(view.selectButton, Qt::Key_Return);
     EXPECT_TRUE(spinUntil([&] { return panel->multiples == 1; }));
-    EXPECT_TRUE(spinUntil([&] { return !screen.state->_picking; }));
+    EXPECT_TRUE(spinUntil([&] { return !screen.fields()._picking; }));
     PlatformServices::instance().filePanel = nullptr;
 }
 

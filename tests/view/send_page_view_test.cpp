@@ -2,6 +2,7 @@
 // shows, what is visible and what is enabled.
 #include "elided_label.h"
 #include "screen_harness.h"
+#include "send_page.h"
 #include "send_page_view.h"
 #include "upload_cancellation.h"
 
@@ -52,6 +53,12 @@ struct ViewCase {
     bool cancelEnabled = false;
     bool waitingShown = false;
 };
+
+// Prints as its label, so that the listed test names read as the cases.
+void PrintTo(const ViewCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
 
 const QString preparing = u"Preparando a conexão…"_s;
 const QString announcedStatus =
@@ -214,14 +221,14 @@ TEST_P(ViewTable, ShowsTheState)
     const ViewCase& c = GetParam();
     ScreenHarness screen;
     ASSERT_TRUE(screen.started);
-    SendPageState& state = *screen.state;
+    SendPageStateProbe state = screen.fields();
     if (c.phone != Phone::none) {
         ASSERT_TRUE(screen.connectPhone());
         ASSERT_TRUE(c.phone == Phone::idle ? screen.sendIdle() : screen.sendTarget(9));
     }
     SendPageView view;
     view.resize(680, 900);
-    state.attachView(&view);
+    SendPage::bind(view, screen.state);
     state._announced = c.announced;
     state._error = c.error;
     state._picking = c.picking;
@@ -325,12 +332,12 @@ TEST(View, LongFileNameIsElidedAtTheEnd)
     ASSERT_TRUE(screen.started);
     SendPageView view;
     view.resize(680, 800);
-    screen.state->attachView(&view);
-    screen.state->_cancellation = std::make_shared<UploadCancellation>();
-    screen.state->_currentIndex = 1;
-    screen.state->_totalFiles = 2;
-    screen.state->_currentFile = QString(200, u'x') + u".mp3"_s;
-    screen.state->build();
+    SendPage::bind(view, screen.state);
+    screen.fields()._cancellation = std::make_shared<UploadCancellation>();
+    screen.fields()._currentIndex = 1;
+    screen.fields()._totalFiles = 2;
+    screen.fields()._currentFile = QString(200, u'x') + u".mp3"_s;
+    screen.fields().build();
     view.show();
     ASSERT_TRUE(spinUntil([&] { return view.progressText->width() > 0; }));
     const QString shown = view.progressText->text();
@@ -339,7 +346,7 @@ TEST(View, LongFileNameIsElidedAtTheEnd)
     view.resize(400, 800);
     ASSERT_TRUE(spinUntil([&] { return view.progressText->text() != shown; }));
     EXPECT_LT(view.progressText->text().size(), shown.size());
-    screen.state->_cancellation = nullptr;
+    screen.fields()._cancellation = nullptr;
 }
 
 // A result line is shown in full: a long one wraps onto more lines of its
@@ -350,11 +357,11 @@ TEST(View, LongResultLineWrapsInsteadOfBeingCut)
     ASSERT_TRUE(screen.started);
     SendPageView view;
     view.resize(480, 800);
-    screen.state->attachView(&view);
+    SendPage::bind(view, screen.state);
     const QString longLine = QString(30, u'x') + u".mp3 · O computador não conseguiu acessar o "_s +
                              u"Android pela rede local."_s;
-    screen.state->_log = {u"a.mp3 · ok"_s, longLine};
-    screen.state->build();
+    screen.fields()._log = {u"a.mp3 · ok"_s, longLine};
+    screen.fields().build();
     view.show();
     ASSERT_TRUE(spinUntil([&] { return view.resultList->viewport()->width() > 0; }));
     spinFor(std::chrono::milliseconds(50));
@@ -371,11 +378,11 @@ TEST(View, RedrawRequestsAreCoalesced)
     ScreenHarness screen;
     ASSERT_TRUE(screen.started);
     SendPageView view;
-    screen.state->attachView(&view);
+    SendPage::bind(view, screen.state);
     spinFor(std::chrono::milliseconds(20));
     const int before = screen.state->builds();
     for (int i = 0; i < 10; ++i)
-        screen.state->setState([&] { screen.state->_percent = i; });
+        screen.fields().setState([&] { screen.fields()._percent = i; });
     ASSERT_TRUE(spinUntil([&] { return screen.state->builds() > before; }));
     spinFor(std::chrono::milliseconds(20));
     EXPECT_EQ(screen.state->builds(), before + 1);

@@ -3,6 +3,7 @@
 #include "platform_services.h"
 #include "scripted_phone.h"
 #include "send_page.h"
+#include "send_page_state_probe.h"
 #include "send_page_view.h"
 #include "theme.h"
 #include "transfer_host.h"
@@ -87,28 +88,28 @@ TEST_F(Shell, SendPageStartsItsStateAndDisposesItOnDestruction)
     const std::shared_ptr<SendPageState> state = page->state();
     EXPECT_TRUE(state->alive());
     EXPECT_GE(state->builds(), 1) << "the first build follows initState";
-    EXPECT_TRUE(state->_name.startsWith(u"Mac "_s));
-    ASSERT_TRUE(spinUntil([&] { return state->_announced; }));
+    EXPECT_TRUE(probe(*state)._name.startsWith(u"Mac "_s));
+    ASSERT_TRUE(spinUntil([&] { return probe(*state)._announced; }));
 
     // createState gives a fresh state with every field at its initial value.
     auto fresh = page->createState();
     EXPECT_NE(fresh, state);
     EXPECT_FALSE(fresh->alive());
-    EXPECT_EQ(fresh->_host, nullptr);
-    EXPECT_TRUE(fresh->_name.isEmpty());
-    EXPECT_EQ(fresh->_broadcast, nullptr);
-    EXPECT_FALSE(fresh->_announced || fresh->_picking || fresh->_dragging ||
-                 fresh->_cancelRemaining);
-    EXPECT_EQ(fresh->_cancellation, nullptr);
-    EXPECT_TRUE(fresh->_currentFile.isEmpty());
-    EXPECT_EQ(fresh->_currentIndex + fresh->_totalFiles + fresh->_percent, 0);
-    EXPECT_FALSE(fresh->_error);
-    EXPECT_TRUE(fresh->_log.isEmpty());
+    EXPECT_EQ(probe(*fresh)._host, nullptr);
+    EXPECT_TRUE(probe(*fresh)._name.isEmpty());
+    EXPECT_EQ(probe(*fresh)._broadcast, nullptr);
+    EXPECT_FALSE(probe(*fresh)._announced || probe(*fresh)._picking || probe(*fresh)._dragging ||
+                 probe(*fresh)._cancelRemaining);
+    EXPECT_EQ(probe(*fresh)._cancellation, nullptr);
+    EXPECT_TRUE(probe(*fresh)._currentFile.isEmpty());
+    EXPECT_EQ(probe(*fresh)._currentIndex + probe(*fresh)._totalFiles + probe(*fresh)._percent, 0);
+    EXPECT_FALSE(probe(*fresh)._error);
+    EXPECT_TRUE(probe(*fresh)._log.isEmpty());
     fresh->dispose(); // never started: nothing to stop or close
 
     page.reset();
     EXPECT_FALSE(state->alive());
-    EXPECT_TRUE(state->_host->closed());
+    EXPECT_TRUE(probe(*state)._host->closed());
     ASSERT_TRUE(spinUntil([&] { return state.use_count() == 1; }));
     EXPECT_EQ(script->count(u"stop done"_s), 1);
 }
@@ -167,6 +168,12 @@ struct PanelCase {
     bool installed;
     const char* logged; // a text the one console line holds; empty: nothing logged
 };
+
+// Prints as its label, so that the listed test names read as the cases.
+void PrintTo(const PanelCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class FilePanelRegistration : public Shell, public ::testing::WithParamInterface<PanelCase> {};
 

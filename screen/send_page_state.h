@@ -1,9 +1,11 @@
 #pragma once
 
 #include "platform_services.h"
-#include "send_page_view.h"
+#include "send_page_view_model.h"
+#include "send_queue.h"
 
-#include <QPointer>
+#include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -11,26 +13,14 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-class Broadcaster;
-
 class TransferHost;
 class UploadCancellation;
-class Destination;
-class ChunkSource;
-
-// A file picked or dropped. Its length is queried and its contents opened
-// only when its turn in the batch comes.
-struct FileToSend {
-    QString path;
-    std::optional<QByteArray> bookmark;
-
-    // The text after the last "/", or the whole path when it has none.
-    QString baseName() const;
-};
 
 // Everything the send screen knows. Owned through a shared_ptr: each of its
 // coroutines holds one, so the object outlives every wait even after the
 // screen has been disposed; `alive()` tells whether the screen still is.
+// It knows no widget: it works out what to show and hands that to the view
+// it was given.
 class SendPageState : public std::enable_shared_from_this<SendPageState> {
 public:
     // Test seams; production code passes none.
@@ -38,8 +28,11 @@ public:
         std::function<quint32(quint32 bound)> random; // the draw for the name
         std::function<std::shared_ptr<TransferHost>(std::function<void()>)> makeHost;
         // Opens a file's contents for one upload; FileChunkSource::open by default.
-        std::function<std::shared_ptr<ChunkSource>(const QString& path)> openFile;
+        SendQueue::OpenFile openFile;
     };
+
+    // Applies a whole view model to the widgets.
+    using ApplyView = std::function<void(const SendPageViewModel&)>;
 
     static std::shared_ptr<SendPageState> create(Options options = {});
     SendPageState(const SendPageState&) = delete;
@@ -50,29 +43,44 @@ public:
     void dispose();
     bool alive() const { return _mounted; }
 
-    // The view: applies the whole state to the widget tree. The only code
-    // that touches the widgets.
-    void attachView(SendPageView* view);
+    // The view: build() hands it the whole of what to show. Until a view is
+    // attached, build() does nothing.
+    void attachView(ApplyView apply);
     void build();
     // Asks for a build on the next turn of the event loop; coalesced.
     void requestRedraw();
     int builds() const { return _builds; }
+    SendPageViewModel viewModel() const;
 
-    // The send queue.
-    QCoro::Task<> _selectFiles();
-    void _dropFiles(const QList<DroppedItem>& items);
-    QCoro::Task<> _sendFiles(std::shared_ptr<const Destination> destination,
-                             QList<FileToSend> files);
-    void _cancelUpload();
-
-    // Drag reports from the drop zone.
+    // The user's actions, as the view reports them. Each tests its control's
+    // enabling rule again, since a click may already be queued when a state
+    // change disables the control and its redraw has not run yet. After
+    // dispose they do nothing.
+    void selectPressed();
+    void disconnectPressed();
+    void cancelPressed();
     void dragEntered();
     void dragExited();
+    void dropped(const QList<DroppedItem>& items);
 
     // Derived once per build, and by the queue's guards.
     bool batchRunning() const;
     bool dropAllowed() const;
     bool cancelAllowed() const;
+
+    // The name for a draw of 0..9999: "Mac " and four digits.
+    static QString nameFor(quint32 draw);
+
+private:
+    friend class SendQueue;
+    friend class SendPageStateProbe;
+
+    explicit SendPageState(Options options);
+    QCoro::Task<> _start();
+    void _onHostChanged();
+    QString _statusText() const;
+    // A state change: apply `change` to the fields, then ask for a redraw.
+    void setState(const std::function<void()>& change);
 
     // The send page state.
     std::shared_ptr<TransferHost> _host;
@@ -90,20 +98,12 @@ public:
     std::optional<QString> _error;
     QStringList _log;
 
-    // A state change: apply `change` to the fields, then ask for a redraw.
-    void setState(const std::function<void()>& change);
-
-    // The name for a draw of 0..9999: "Mac " and four digits.
-    static QString nameFor(quint32 draw);
-
-private:
-    explicit SendPageState(Options options);
-    QCoro::Task<> _start();
-    void _onHostChanged();
-
     Options _options;
+    SendQueue _queue;
     bool _mounted = false;
     bool _redrawPending = false;
     int _builds = 0;
-    QPointer<SendPageView> _view;
+    ApplyView _apply;
+    // The context of the coalesced redraw's timer.
+    QObject _redrawContext;
 };

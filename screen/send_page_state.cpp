@@ -1,0 +1,253 @@
+#include "send_page_state.h"
+
+#include "destination.h"
+#include "detached.h"
+#include "failures.h"
+#include "log_categories.h"
+#include "transfer_host.h"
+#include "upload_cancellation.h"
+
+#include <QRandomGenerator>
+#include <QTimer>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString serviceType = u"_zelvorapro._tcp"_s;
+const QString startFailed = u"Não foi possível anunciar o computador na rede."_s;
+
+// Withdraws the announcement without anyone waiting. The state is held
+// until the stop is done, since it owns the broadcaster being awaited; a
+// failure to withdraw has nobody left to tell.
+QCoro::Task<> stopAnnouncement([[maybe_unused]] std::shared_ptr<SendPageState> state,
+                               Broadcaster* broadcaster)
+{
+    try {
+        co_await broadcaster->stop();
+    } catch (...) {
+        // Whatever the platform throws here, the screen is already gone and
+        // the application may be quitting: ending it for that would be worse.
+    }
+}
+
+} // namespace
+
+std::shared_ptr<SendPageState> SendPageState::create(Options options)
+{
+    return std::shared_ptr<SendPageState>(new SendPageState(std::move(options)));
+}
+
+SendPageState::SendPageState(Options options)
+    : _options(std::move(options)), _queue(*this, _options.openFile)
+{
+}
+
+QString SendPageState::nameFor(quint32 draw)
+{
+    return u"Mac "_s + QString::number(draw).rightJustified(4, u'0');
+}
+
+void SendPageState::initState()
+{
+    const quint32 draw = _options.random ? _options.random(10000)
+                                         : QRandomGenerator::system()->bounded(quint32(10000));
+    _name = nameFor(draw);
+    std::weak_ptr<SendPageState> weak = weak_from_this();
+    auto onChanged = [weak] {
+        if (auto self = weak.lock())
+            self->_onHostChanged();
+    };
+    _host = _options.makeHost ? _options.makeHost(onChanged) : TransferHost::create(onChanged);
+    _mounted = true;
+    launchDetached(_start());
+}
+
+QCoro::Task<> SendPageState::_start()
+{
+    auto self = shared_from_this();
+    try {
+        const quint16 port = co_await _host->listen();
+        if (!_mounted)
+            co_return;
+        const auto& factory = PlatformServices::instance().broadcaster;
+        if (!factory)
+            throw StateError(u"No DNS-SD broadcaster is registered."_s);
+        std::unique_ptr<Broadcaster> broadcaster = factory(_name, serviceType, port);
+        co_await broadcaster->initialise();
+        if (!_mounted) {
+            co_await broadcaster->stop();
+            co_return;
+        }
+        _broadcast = std::move(broadcaster);
+        co_await _broadcast->start();
+        if (_mounted)
+            setState([this] { _announced = true; });
+        co_return;
+    } catch (const std::exception& failure) {
+        // Any failure of the network start, of any kind, ends in the one
+        // message below; the host is closed so no phone can connect.
+        qCDebug(zelvoraHost) << "the network start failed:" << failure.what();
+    } catch (...) {
+        qCDebug(zelvoraHost) << "the network start failed with an exception of unknown type";
+    }
+    co_await _host->close();
+    if (_mounted)
+        setState([this] { _error = startFailed; });
+}
+
+void SendPageState::_onHostChanged()
+{
+    if (_mounted)
+        requestRedraw();
+}
+
+void SendPageState::dispose()
+{
+    _mounted = false;
+    if (_cancellation)
+        _cancellation->cancel();
+    if (_broadcast)
+        launchDetached(stopAnnouncement(shared_from_this(), _broadcast.get()));
+    // A state that was never started has no host to close.
+    if (_host)
+        launchDetached(_host->close());
+}
+
+void SendPageState::attachView(ApplyView apply)
+{
+    _apply = std::move(apply);
+}
+
+void SendPageState::setState(const std::function<void()>& change)
+{
+    change();
+    requestRedraw();
+}
+
+void SendPageState::requestRedraw()
+{
+    if (_redrawPending || !_mounted)
+        return;
+    _redrawPending = true;
+    // The timer's context ends with the state, so a build never runs on a
+    // state that is gone.
+    QTimer::singleShot(0, &_redrawContext, [this] {
+        _redrawPending = false;
+        if (_mounted)
+            build();
+    });
+}
+
+bool SendPageState::batchRunning() const
+{
+    return _cancellation != nullptr;
+}
+
+bool SendPageState::dropAllowed() const
+{
+    return _host && _host->destination() && !batchRunning() && !_picking;
+}
+
+bool SendPageState::cancelAllowed() const
+{
+    return batchRunning() && !_cancellation->cancelled && !_cancelRemaining &&
+           !(_percent >= 100 && _currentIndex >= _totalFiles);
+}
+
+void SendPageState::selectPressed()
+{
+    if (_mounted)
+        launchDetached(_queue._selectFiles());
+}
+
+void SendPageState::disconnectPressed()
+{
+    if (_mounted && !batchRunning())
+        _host->disconnect();
+}
+
+void SendPageState::cancelPressed()
+{
+    if (_mounted && cancelAllowed())
+        _queue._cancelUpload();
+}
+
+void SendPageState::dragEntered()
+{
+    if (_mounted)
+        setState([this] { _dragging = true; });
+}
+
+void SendPageState::dragExited()
+{
+    if (_mounted)
+        setState([this] { _dragging = false; });
+}
+
+void SendPageState::dropped(const QList<DroppedItem>& items)
+{
+    if (_mounted)
+        _queue._dropFiles(items);
+}
+
+QString SendPageState::_statusText() const
+{
+    const auto& destination = _host ? _host->destination() : nullptr;
+    const auto device = _host ? _host->device() : std::nullopt;
+    if (_error)
+        return *_error;
+    if (destination)
+        return destination->device + u"  →  "_s + destination->name;
+    if (device)
+        return u"Conectado a "_s + *device + u". Abra uma biblioteca no Android."_s;
+    if (_announced)
+        return u"No Android, toque em Importar pelo aplicativo e selecione "_s + _name + u"."_s;
+    return u"Preparando a conexão…"_s;
+}
+
+SendPageViewModel SendPageState::viewModel() const
+{
+    const auto& destination = _host ? _host->destination() : nullptr;
+    const bool hasDevice = _host && _host->device().has_value();
+    const bool running = batchRunning();
+
+    SendPageViewModel model;
+    model.name = _name;
+    model.status = _statusText();
+    if (destination)
+        model.formats =
+            destination->formats() + u" • Até "_s + destination->sizeLimit() + u" por arquivo"_s;
+    model.dropEnabled = dropAllowed();
+    if (model.dropEnabled)
+        model.dropText = u"Arraste e solte os arquivos aqui para enviar"_s;
+    else if (running)
+        model.dropText = u"Envio em andamento"_s;
+    else
+        model.dropText = u"Conecte um destino para soltar arquivos"_s;
+    model.highlighted = _dragging;
+    model.disconnectVisible = hasDevice;
+    model.disconnectEnabled = hasDevice && !running;
+
+    model.progressVisible = running;
+    if (running) {
+        model.progressText = QString::number(_currentIndex) + u"/"_s +
+                             QString::number(_totalFiles) + u" · "_s + _currentFile;
+        model.percentText = QString::number(_percent) + u"%"_s;
+        model.percent = int(_percent);
+        model.cancelLabel = _percent == 100 && _currentIndex < _totalFiles ? u"Cancelar restantes"_s
+                                                                           : u"Cancelar"_s;
+        model.cancelEnabled = cancelAllowed();
+        model.waitingVisible = _percent == 100;
+    }
+    model.log = _log;
+    return model;
+}
+
+void SendPageState::build()
+{
+    if (!_apply)
+        return;
+    ++_builds;
+    _apply(viewModel());
+}

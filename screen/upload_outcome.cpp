@@ -1,0 +1,64 @@
+#include "upload_outcome.h"
+
+#include "failures.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString separator = u" · "_s;
+const QString cancelledLine = u" · Envio cancelado."_s;
+const QString unreachableLine =
+    u" · O computador não conseguiu acessar o Android pela rede local."_s;
+const QString oneRemaining = u"1 arquivo restante não enviado."_s;
+const QString manyRemaining = u" arquivos restantes não enviados."_s;
+const QString connectionBroken = u"Conexão interrompida."_s;
+const QString sendFailed = u"Falha no envio."_s;
+
+UploadOutcome stop(QStringList lines)
+{
+    return UploadOutcome{std::move(lines), true, {}};
+}
+
+UploadOutcome next(QString line, QString cause = {})
+{
+    return UploadOutcome{{std::move(line)}, false, std::move(cause)};
+}
+
+} // namespace
+
+UploadOutcome UploadOutcome::delivered(const QString& name, const QString& reply)
+{
+    return next(name + separator + reply);
+}
+
+std::optional<UploadOutcome> UploadOutcome::of(const std::exception_ptr& failure,
+                                               const QString& name, qsizetype remaining)
+{
+    // The first matching row decides, so the order of the catch clauses is
+    // the order of the table.
+    try {
+        std::rethrow_exception(failure);
+    } catch (const UploadCancelled&) {
+        return stop({name + cancelledLine});
+    } catch (const UploadConnectionFailed&) {
+        QStringList lines = {name + unreachableLine};
+        if (remaining == 1)
+            lines.append(oneRemaining);
+        else if (remaining > 1)
+            lines.append(QString::number(remaining) + manyRemaining);
+        return stop(std::move(lines));
+    } catch (const StateError& error) {
+        return stop({error.message()});
+    } catch (const HttpError& error) {
+        return next(name + separator + error.message());
+    } catch (const FormatError& error) {
+        return next(name + separator + error.message());
+    } catch (const SocketError& error) {
+        return next(name + separator + connectionBroken, error.message());
+    } catch (const ExpectedFailure& error) {
+        return next(name + separator + sendFailed, error.message());
+    } catch (...) {
+        return std::nullopt;
+    }
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <exception>
+#include <optional>
+
+// What one file's failed upload means for the user and for the batch: the
+// result lines to append and whether the batch stops after them. The one
+// table of failures to texts; it touches no socket, file or field.
+struct UploadOutcome {
+    QStringList lines;
+    bool stopsBatch = false;
+    // The failure's own words, for diagnostics only: the line may hide them
+    // behind a fixed text ("Falha no envio.").
+    QString cause;
+
+    // The outcome of a file that the phone took: its reply text on the line.
+    static UploadOutcome delivered(const QString& name, const QString& reply);
+
+    // The outcome of `failure` for the file `name`, with `remaining` files
+    // of the batch after it. None for a programming error, which is never
+    // turned into text and must pass on unchanged.
+    static std::optional<UploadOutcome> of(const std::exception_ptr& failure, const QString& name,
+                                           qsizetype remaining);
+};

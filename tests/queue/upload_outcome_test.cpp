@@ -1,0 +1,129 @@
+// The failure-to-outcome table on its own: each failure kind against the
+// line it gives and whether the batch stops, with no socket or file.
+#include "failures.h"
+#include "upload_outcome.h"
+
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString unreachable = u" · O computador não conseguiu acessar o Android pela rede local."_s;
+
+struct OutcomeCase {
+    const char* label;
+    std::function<std::exception_ptr()> failure;
+    qsizetype remaining;
+    QStringList lines;
+    bool stops;
+};
+
+template <typename Failure> std::function<std::exception_ptr()> raise(QString message = {})
+{
+    return [message] { return std::make_exception_ptr(Failure(message)); };
+}
+
+void PrintTo(const OutcomeCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
+class Outcomes : public ::testing::TestWithParam<OutcomeCase> {};
+
+TEST_P(Outcomes, FollowTheTable)
+{
+    const OutcomeCase& c = GetParam();
+    const std::optional<UploadOutcome> outcome =
+        UploadOutcome::of(c.failure(), u"a.mp3"_s, c.remaining);
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_EQ(outcome->lines, c.lines);
+    EXPECT_EQ(outcome->stopsBatch, c.stops);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, Outcomes,
+    ::testing::Values(
+        OutcomeCase{"cancelled",
+                    [] { return UploadCancelled::instance(); },
+                    2,
+                    {u"a.mp3 · Envio cancelado."_s},
+                    true},
+        OutcomeCase{"unreachable_none_left",
+                    [] { return UploadConnectionFailed::instance(); },
+                    0,
+                    {u"a.mp3"_s + unreachable},
+                    true},
+        OutcomeCase{"unreachable_one_left",
+                    [] { return UploadConnectionFailed::instance(); },
+                    1,
+                    {u"a.mp3"_s + unreachable, u"1 arquivo restante não enviado."_s},
+                    true},
+        OutcomeCase{"unreachable_two_left",
+                    [] { return UploadConnectionFailed::instance(); },
+                    2,
+                    {u"a.mp3"_s + unreachable, u"2 arquivos restantes não enviados."_s},
+                    true},
+        OutcomeCase{"state_error",
+                    raise<StateError>(u"O destino mudou. Selecione os arquivos novamente."_s),
+                    2,
+                    {u"O destino mudou. Selecione os arquivos novamente."_s},
+                    true},
+        OutcomeCase{"http_error",
+                    raise<HttpError>(u"Biblioteca cheia."_s),
+                    2,
+                    {u"a.mp3 · Biblioteca cheia."_s},
+                    false},
+        OutcomeCase{"format_error",
+                    raise<FormatError>(u"Formato não aceito."_s),
+                    2,
+                    {u"a.mp3 · Formato não aceito."_s},
+                    false},
+        OutcomeCase{"socket_error",
+                    raise<SocketError>(u"Connection reset by peer"_s),
+                    2,
+                    {u"a.mp3 · Conexão interrompida."_s},
+                    false},
+        OutcomeCase{"timeout",
+                    raise<TimeoutError>(u"no reply"_s),
+                    2,
+                    {u"a.mp3 · Falha no envio."_s},
+                    false},
+        OutcomeCase{"io_error",
+                    raise<IoError>(u"Permission denied"_s),
+                    2,
+                    {u"a.mp3 · Falha no envio."_s},
+                    false},
+        OutcomeCase{"type_error",
+                    raise<TypeError>(u"not a string"_s),
+                    0,
+                    {u"a.mp3 · Falha no envio."_s},
+                    false}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// The texts the user does not see stay available for diagnostics.
+TEST(Outcome, KeepsTheCauseBehindAFixedText)
+{
+    const auto outcome =
+        UploadOutcome::of(std::make_exception_ptr(IoError(u"Permission denied"_s)), u"a.mp3"_s, 0);
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_EQ(outcome->cause, u"Permission denied"_s);
+}
+
+TEST(Outcome, ADeliveredFileShowsTheReply)
+{
+    const UploadOutcome outcome = UploadOutcome::delivered(u"a.mp3"_s, u"guardado"_s);
+    EXPECT_EQ(outcome.lines, QStringList{u"a.mp3 · guardado"_s});
+    EXPECT_FALSE(outcome.stopsBatch);
+}
+
+// A programming error is never a line: it has no outcome and passes on.
+TEST(Outcome, ProgrammingErrorsHaveNone)
+{
+    EXPECT_FALSE(
+        UploadOutcome::of(std::make_exception_ptr(std::logic_error("broken")), u"a.mp3"_s, 0));
+    EXPECT_FALSE(UploadOutcome::of(std::make_exception_ptr(42), u"a.mp3"_s, 0));
+}
+
+} // namespace
