@@ -7,7 +7,6 @@ namespace {
 // A plain list row: at least one line's height, text inset on both sides and
 // padded above and below; a long line wraps onto more lines instead of being
 // cut, so every result reads in full.
-constexpr int minimumRowHeight = 48;
 constexpr int inset = 16;
 constexpr int padding = 12;
 constexpr int textFlags = Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap;
@@ -38,5 +37,5 @@ QSize DividerDelegate::sizeHint(const QStyleOptionViewItem& option, const QModel
     const int width = _view ? _view->viewport()->width() : option.rect.width();
     const QRect bounds = option.fontMetrics.boundingRect(
         QRect(0, 0, qMax(1, width - 2 * inset), 100000), textFlags, index.data().toString());
-    return QSize(width, qMax(minimumRowHeight, bounds.height() + 2 * padding));
+    return QSize(width, qMax(DividerDelegate::minimumRowHeight, bounds.height() + 2 * padding));
 }

@@ -12,6 +12,9 @@ class DividerDelegate : public QStyledItemDelegate {
 public:
     DividerDelegate(QColor divider, QAbstractItemView* view);
 
+    // The height of a one-line row.
+    static constexpr int minimumRowHeight = 48;
+
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;

@@ -14,6 +14,8 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
@@ -33,6 +35,14 @@ constexpr int gap = 16;
 constexpr int cardPadding = 20;
 constexpr int dropIconSize = 48;
 constexpr int buttonIconSize = 20;
+// The result list never gets less than this many one-line rows.
+constexpr int resultRowsShown = 4;
+// The lowest the column's viewport goes: the logo, the subtitle and the top
+// of the card stay in sight; the rest scrolls.
+constexpr int columnMinimumHeight = 320;
+// The formats line wraps onto at most this many lines; a longer list of
+// extensions is cut, and the size limit after it stays.
+constexpr int formatsLines = 3;
 
 const QString logoText =
     u"<span style=\"font-style:italic; font-weight:900; color:#f0f3f6\">Zelvora</span>"
@@ -73,23 +83,30 @@ QString buttonStyle(bool filled)
     const QString disabledText = css(withAlpha(theme.onSurface, 0.38f));
     const QString disabledFill = css(withAlpha(theme.onSurface, 0.12f));
     if (filled) {
-        return uR"(QPushButton { background: %1; color: %2; border: none; border-radius: 20px;
-                     padding: 0 24px 0 16px; min-height: 40px; font-weight: 600; }
+        return uR"(QPushButton { background: %1; color: %2; border: 2px solid transparent;
+                     border-radius: 20px; padding: 0 22px 0 14px; min-height: 36px;
+                     font-weight: 600; outline: none; }
                    QPushButton:hover { background: %3; }
                    QPushButton:pressed { background: %4; }
                    QPushButton:focus { border: 2px solid %7; }
-                   QPushButton:disabled { background: %5; color: %6; })"_s.arg(
+                   QPushButton:disabled { background: %5; color: %6; }
+                   QPushButton:disabled:focus { border: 2px solid %7; })"_s.arg(
             css(theme.primary), css(theme.onPrimary), css(theme.primary.lighter(108)),
             css(theme.primary.darker(108)), disabledFill, disabledText, css(theme.onSurface));
     }
+    // The focus ring is the on-surface colour, two pixels wide, over a tint:
+    // plain to see next to the thin outline of a button without focus.
     return uR"(QPushButton { background: transparent; color: %1; border: 1px solid %2;
-                 border-radius: 20px; padding: 0 24px; min-height: 38px; font-weight: 600; }
+                 border-radius: 20px; padding: 0 24px; min-height: 38px; font-weight: 600;
+                 outline: none; }
                QPushButton:hover { background: %3; }
                QPushButton:pressed { background: %4; }
-               QPushButton:focus { border: 2px solid %1; }
-               QPushButton:disabled { color: %5; border-color: %6; })"_s.arg(
+               QPushButton:focus { border: 2px solid %7; background: %4; padding: 0 23px;
+                                   min-height: 36px; }
+               QPushButton:disabled { color: %5; border-color: %6; }
+               QPushButton:disabled:focus { border: 2px solid %7; })"_s.arg(
         css(theme.primary), css(theme.outline), css(withAlpha(theme.primary, 0.08f)),
-        css(withAlpha(theme.primary, 0.12f)), disabledText, disabledFill);
+        css(withAlpha(theme.primary, 0.12f)), disabledText, disabledFill, css(theme.onSurface));
 }
 
 QPushButton* button(QWidget* parent, const QString& text, bool filled)
@@ -117,16 +134,36 @@ SendPageView::SendPageView(QWidget* parent) : QWidget(parent)
     setPalette(background);
     setAccessibleName(u"Envio de arquivos"_s);
 
-    // The column: centred, at most contentMaxWidth wide, full height.
-    auto* outer = new QHBoxLayout(this);
+    // The column: centred, at most contentMaxWidth wide, full height; it
+    // scrolls when the window is shorter than what it holds.
+    auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    auto* content = new QWidget(this);
+    _scroller = new QScrollArea(this);
+    _scroller->setObjectName(u"column"_s);
+    _scroller->setFrameShape(QFrame::NoFrame);
+    _scroller->setWidgetResizable(true);
+    _scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _scroller->setFocusPolicy(Qt::NoFocus);
+    _scroller->setStyleSheet(uR"(QScrollArea { background: transparent; }
+            QScrollBar:vertical { background: transparent; width: 10px; margin: 4px 2px; }
+            QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 24px; }
+            QScrollBar::add-line, QScrollBar::sub-line { height: 0; }
+            QScrollBar::add-page, QScrollBar::sub-page { background: transparent; })"_s.arg(
+        css(theme.outlineVariant)));
+    outer->addWidget(_scroller);
+    auto* page = new QWidget(_scroller);
+    page->setObjectName(u"page"_s);
+    page->setStyleSheet(u"QWidget#page { background: %1; }"_s.arg(css(theme.windowBackground)));
+    auto* centring = new QHBoxLayout(page);
+    centring->setContentsMargins(0, 0, 0, 0);
+    centring->setSpacing(0);
+    auto* content = new QWidget(page);
     content->setMaximumWidth(contentMaxWidth);
     content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    outer->addStretch(0);
-    outer->addWidget(content, 1);
-    outer->addStretch(0);
+    centring->addStretch(0);
+    centring->addWidget(content, 1);
+    centring->addStretch(0);
+    _scroller->setWidget(page);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(margin, margin, margin, margin);
     column->setSpacing(gap);
@@ -135,7 +172,9 @@ SendPageView::SendPageView(QWidget* parent) : QWidget(parent)
     logo->setTextFormat(Qt::RichText);
     logo->setText(logoText);
     logo->setFont(sized(logo->font(), headlineSize, QFont::Black));
+    // What it reads, as one word, the way it shows.
     logo->setAccessibleName(u"ZelvoraPro"_s);
+    logo->setAccessibleDescription(u"Zelvora Pro"_s);
     column->addWidget(logo);
 
     subtitle = label(content, bodyLargeSize, theme.onSurfaceVariant);
@@ -153,10 +192,15 @@ SendPageView::SendPageView(QWidget* parent) : QWidget(parent)
     cardColumn->setContentsMargins(cardPadding, cardPadding, cardPadding, cardPadding);
     cardColumn->setSpacing(10);
 
-    name = label(card, titleSize, theme.onSurface, QFont::Medium);
-    status = label(card, bodySize, theme.onSurfaceVariant);
-    status->setWordWrap(true);
-    formats = label(card, bodySize, theme.primary, QFont::Medium);
+    name = new ElidedLabel(card);
+    name->setFont(sized(name->font(), titleSize, QFont::Medium));
+    name->setStyleSheet(u"color: %1;"_s.arg(css(theme.onSurface)));
+    status = new ElidedLabel(card);
+    status->setFont(sized(status->font(), bodySize));
+    formats = new ElidedLabel(card);
+    formats->setFont(sized(formats->font(), bodySize, QFont::Medium));
+    formats->setStyleSheet(u"color: %1;"_s.arg(css(theme.primary)));
+    formats->setMaximumLines(formatsLines);
     cardColumn->addWidget(name);
     cardColumn->addWidget(status);
     cardColumn->addWidget(formats);
@@ -165,15 +209,15 @@ SendPageView::SendPageView(QWidget* parent) : QWidget(parent)
     dropZone = new QFrame(card);
     dropZone->setObjectName(u"dropZone"_s);
     dropZone->setAccessibleName(u"Área para soltar arquivos"_s);
-    dropZone->setMinimumHeight(168);
     auto* zoneColumn = new QVBoxLayout(dropZone);
-    zoneColumn->setContentsMargins(gap, 28, gap, 28);
-    zoneColumn->setSpacing(12);
+    zoneColumn->setContentsMargins(gap, 20, gap, 20);
+    zoneColumn->setSpacing(10);
     dropIcon = new QLabel(dropZone);
     dropIcon->setAlignment(Qt::AlignCenter);
     dropIcon->setStyleSheet(u"background: transparent; border: none;"_s);
     dropIcon->setPixmap(downloadFileIcon(theme.primary, dropIconSize, devicePixelRatioF()));
-    dropIcon->setAccessibleName(u"Arquivo para baixar"_s);
+    // Decoration: the instruction under it says it all.
+    dropIcon->setAccessibleName(QString());
     dropText = label(dropZone, bodyLargeSize, theme.onSurface);
     dropText->setAlignment(Qt::AlignCenter);
     dropText->setWordWrap(true);
@@ -208,9 +252,7 @@ SendPageView::SendPageView(QWidget* parent) : QWidget(parent)
     progressText = new ElidedLabel(progressBlock);
     progressText->setFont(sized(progressText->font(), bodyLargeSize));
     progressText->setStyleSheet(u"color: %1;"_s.arg(css(theme.onSurface)));
-    progressText->setAccessibleName(u"Arquivo em envio"_s);
     percent = label(progressBlock, bodyLargeSize, theme.primary, QFont::DemiBold);
-    percent->setAccessibleName(u"Porcentagem enviada"_s);
     cancelButton = button(progressBlock, u"Cancelar"_s, false);
     progressRow->addWidget(progressText, 1);
     progressRow->addWidget(percent);
@@ -226,13 +268,18 @@ SendPageView::SendPageView(QWidget* parent) : QWidget(parent)
             QProgressBar::chunk { background: %2; border-radius: 3px; })"_s.arg(
             css(theme.surfaceContainerHigh), css(theme.primary)));
     progressColumn->addWidget(progressBar);
+    figures = label(progressBlock, bodySize, theme.onSurfaceVariant);
+    figures->setWordWrap(true);
+    progressColumn->addWidget(figures);
     waiting = label(progressBlock, bodySize, theme.onSurfaceVariant);
+    waiting->setWordWrap(true);
     waiting->setText(u"Aguardando confirmação do Android."_s);
     waiting->setAccessibleName(waiting->text());
     progressColumn->addWidget(waiting);
     column->addWidget(progressBlock);
 
-    // The result list takes the height that is left.
+    // The result list takes the height that is left, never less than a few
+    // rows, and scrolls within itself.
     resultList = new QListWidget(content);
     resultList->setAccessibleName(u"Resultados do envio"_s);
     resultList->setItemDelegate(new DividerDelegate(theme.outlineVariant, resultList));
@@ -252,14 +299,9 @@ SendPageView::SendPageView(QWidget* parent) : QWidget(parent)
             QScrollBar::add-line, QScrollBar::sub-line { height: 0; }
             QScrollBar::add-page, QScrollBar::sub-page { background: transparent; })"_s.arg(
             css(theme.surfaceContainer), css(theme.onSurface), css(theme.outlineVariant)));
+    resultList->setMinimumHeight(resultRowsShown * DividerDelegate::minimumRowHeight + 8);
     column->addWidget(resultList, 1);
     column->addStretch(0);
-
-    name->setAccessibleName(u"Nome do computador"_s);
-    status->setAccessibleName(u"Estado da conexão"_s);
-    formats->setAccessibleName(u"Formatos aceitos"_s);
-    dropText->setAccessibleName(u"Instrução da área de soltar"_s);
-    logo->setAccessibleDescription(u"Zelvora Pro"_s);
 
     _connectControls();
 }
@@ -302,21 +344,21 @@ void SendPageView::_connectControls()
 
 void SendPageView::apply(const SendPageViewModel& model)
 {
-    // The card.
-    name->setText(model.name);
-    status->setText(model.status);
+    // The card. Every label's accessible name is the text it shows in full,
+    // so that a screen reader reads what a sighted user reads.
+    name->setFullText(model.name);
+    _applyStatus(model);
     formats->setVisible(model.formats.has_value());
-    if (model.formats)
-        formats->setText(*model.formats);
-    // Qt's label exposes no text interface to assistive technology, only its
-    // name and description: the words themselves go in the description.
-    name->setAccessibleDescription(name->text());
-    status->setAccessibleDescription(status->text());
-    formats->setAccessibleDescription(formats->text());
+    if (model.formats) {
+        // The size limit after the extensions is what a long list must not hide.
+        const qsizetype limit = model.formats->lastIndexOf(u" • "_s);
+        formats->setFullText(*model.formats, limit < 0 ? 0 : model.formats->size() - limit);
+    }
 
     dropText->setText(model.dropText);
+    dropText->setAccessibleName(model.dropText);
     dropZone->setEnabled(model.dropEnabled);
-    dropZone->setAccessibleDescription(dropText->text());
+    dropZone->setAccessibleDescription(model.dropText);
     if (_dropTarget)
         _dropTarget->setEnabled(model.dropEnabled);
     if (_highlighted != int(model.highlighted)) {
@@ -333,14 +375,51 @@ void SendPageView::apply(const SendPageViewModel& model)
     if (model.progressVisible) {
         progressText->setFullText(model.progressText);
         percent->setText(model.percentText);
+        percent->setAccessibleName(model.percentText);
         cancelButton->setText(model.cancelLabel);
         cancelButton->setAccessibleName(model.cancelLabel);
         cancelButton->setEnabled(model.cancelEnabled);
         progressBar->setValue(model.percent);
+        const bool showFigures = model.figures && !model.figures->isEmpty();
+        figures->setVisible(showFigures);
+        if (showFigures) {
+            figures->setText(*model.figures);
+            figures->setAccessibleName(*model.figures);
+        }
         waiting->setVisible(model.waitingVisible);
     }
 
     _applyLog(model.log);
+    _fitWidth();
+}
+
+// The status wraps when it is ours to word; a line that carries the phone's
+// names sits on one line, cut in the middle when a name is too long, so that
+// both its start and its end stay in sight. The start-up failure reads as an
+// error, to the eye and to a screen reader.
+void SendPageView::_applyStatus(const SendPageViewModel& model)
+{
+    const bool fromPhone = !model.failed && model.disconnectVisible;
+    status->setMaximumLines(fromPhone ? 1 : 0);
+    status->setElideMode(Qt::ElideMiddle);
+    status->setFullText(model.status);
+    status->setAlert(model.failed);
+    if (_failed != int(model.failed)) {
+        _failed = int(model.failed);
+        const Theme& theme = Theme::dark();
+        status->setStyleSheet(model.failed ? u"color: %1; font-weight: 600;"_s.arg(css(theme.error))
+                                           : u"color: %1;"_s.arg(css(theme.onSurfaceVariant)));
+    }
+}
+
+// The window may be no narrower than the column needs: the scroll area
+// itself would take any width and cut the column at its right edge.
+void SendPageView::_fitWidth()
+{
+    QWidget* page = _scroller->widget();
+    const int needed =
+        page->minimumSizeHint().width() + _scroller->verticalScrollBar()->sizeHint().width();
+    _scroller->setMinimumSize(needed, columnMinimumHeight);
 }
 
 // The result list, rebuilt only when its lines changed.

@@ -12,6 +12,7 @@ class QLabel;
 class QListWidget;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
 struct SendPageViewModel;
 
 // The send screen's widget tree, made once. apply() sets the whole of what
@@ -35,9 +36,9 @@ public:
     QLabel* subtitle = nullptr;
 
     QFrame* card = nullptr;
-    QLabel* name = nullptr;
-    QLabel* status = nullptr;
-    QLabel* formats = nullptr;
+    ElidedLabel* name = nullptr;
+    ElidedLabel* status = nullptr;
+    ElidedLabel* formats = nullptr;
     QFrame* dropZone = nullptr;
     QLabel* dropIcon = nullptr;
     QLabel* dropText = nullptr;
@@ -49,6 +50,7 @@ public:
     QLabel* percent = nullptr;
     QPushButton* cancelButton = nullptr;
     QProgressBar* progressBar = nullptr;
+    QLabel* figures = nullptr;
     QLabel* waiting = nullptr;
 
     QListWidget* resultList = nullptr;
@@ -64,9 +66,13 @@ Q_SIGNALS:
 
 private:
     void _connectControls();
+    void _applyStatus(const SendPageViewModel& model);
     void _applyLog(const QStringList& log);
+    void _fitWidth();
 
+    QScrollArea* _scroller = nullptr;
     // What apply() last set, so that it restyles only on a change.
     int _highlighted = -1;
+    int _failed = -1;
     std::unique_ptr<DropTarget> _dropTarget;
 };

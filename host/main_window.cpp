@@ -11,6 +11,7 @@
 #endif
 
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 
 const QList<MainWindow::Registration>& MainWindow::registrations()
@@ -23,11 +24,20 @@ const QList<MainWindow::Registration>& MainWindow::registrations()
     return all;
 }
 
+QSize MainWindow::initialSize(const QScreen* screen)
+{
+    if (!screen)
+        return preferredSize;
+    // Room for the window system's frame around the window.
+    constexpr QSize frameAllowance{16, 48};
+    return preferredSize.boundedTo(screen->availableGeometry().size() - frameAllowance);
+}
+
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
 {
     // The frame the window was given before anything is installed in it.
-    resize(initialSize);
-    setMinimumSize(480, 480);
+    // No minimum of our own: the column's layout sets the window's.
+    resize(initialSize(screen()));
     _container = new QWidget(this);
     const QRect frame = geometry();
     const bool placed = testAttribute(Qt::WA_Moved);

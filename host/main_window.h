@@ -4,6 +4,7 @@
 #include <QMainWindow>
 #include <QSize>
 
+class QScreen;
 struct PlatformServices;
 
 // The application's main window. Its one job: put the view container in
@@ -15,8 +16,12 @@ class MainWindow : public QMainWindow {
 public:
     explicit MainWindow(QWidget* parent = nullptr);
 
-    // The frame the window is given before anything is installed in it.
-    static constexpr QSize initialSize{720, 640};
+    // The size the window asks for before anything is installed in it: room
+    // for the card, a running batch and a few result lines.
+    static constexpr QSize preferredSize{720, 820};
+    // The frame it opens with: the preferred size, bounded by what the
+    // screen has room for at its scale.
+    static QSize initialSize(const QScreen* screen);
 
     // One platform service's native half and how the host registers it.
     struct Registration {

@@ -215,6 +215,7 @@ SendPageViewModel SendPageState::viewModel() const
     SendPageViewModel model;
     model.name = _name;
     model.status = _statusText();
+    model.failed = _error.has_value();
     if (destination)
         model.formats =
             destination->formats() + u" • Até "_s + destination->sizeLimit() + u" por arquivo"_s;

@@ -11,6 +11,8 @@ struct SendPageViewModel {
     // The card.
     QString name;
     QString status;
+    // The status is the start-up failure, shown as an error.
+    bool failed = false;
     // The accepted formats and the size limit; shown only with a destination.
     std::optional<QString> formats;
     QString dropText;
@@ -29,6 +31,9 @@ struct SendPageViewModel {
     QString cancelLabel;
     bool cancelEnabled = false;
     bool waitingVisible = false;
+    // The batch's figures (bytes sent, rate, time left), shown under the bar
+    // while the file is still being sent; none while there is nothing to say.
+    std::optional<QString> figures;
 
     // The result lines, oldest first; the list shows only when there are some.
     QStringList log;

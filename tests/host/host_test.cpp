@@ -75,7 +75,7 @@ TEST(MainWindow, KeepsItsFrameRegistersServicesAndStartsTheAppNextTurn)
     QPointer<MainWindow> window = new MainWindow;
     // The frame it was given, not the one it ended with: installing the
     // container must not have changed it.
-    EXPECT_EQ(window->geometry().size(), MainWindow::initialSize);
+    EXPECT_EQ(window->geometry().size(), MainWindow::initialSize(window->screen()));
     auto& services = PlatformServices::instance();
     EXPECT_TRUE(services.broadcaster);
     EXPECT_TRUE(services.dropTarget);
@@ -86,7 +86,7 @@ TEST(MainWindow, KeepsItsFrameRegistersServicesAndStartsTheAppNextTurn)
 
     window->show();
     ASSERT_TRUE(spinUntil([&] { return window->findChild<ZelvoraProEnvio*>() != nullptr; }));
-    EXPECT_EQ(window->geometry().size(), MainWindow::initialSize);
+    EXPECT_EQ(window->geometry().size(), MainWindow::initialSize(window->screen()));
     EXPECT_NE(services.filePanel, nullptr);
     EXPECT_EQ(window->windowTitle(), u"Zelvora Pro · Envio"_s);
     auto state = window->findChild<SendPage*>()->state();

@@ -4,8 +4,11 @@
 #include "screen_harness.h"
 #include "send_page.h"
 #include "send_page_view.h"
+#include "send_page_view_model.h"
 #include "upload_cancellation.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
@@ -285,17 +288,191 @@ INSTANTIATE_TEST_SUITE_P(States, ViewTable, ::testing::ValuesIn(cases), [](const
     return name;
 });
 
-// Every control and every text a screen reader meets carries a name.
-TEST(View, EveryControlHasAnAccessibleName)
+// What a screen reader reads of a widget: the name of its accessible.
+QString spoken(QWidget* widget)
 {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+    return accessible ? accessible->text(QAccessible::Name) : QString();
+}
+
+struct SpokenCase {
+    const char* label;
+    std::optional<QString> error = {};
+    qint64 percent = 40;
+};
+
+void PrintTo(const SpokenCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
+class Spoken : public ::testing::TestWithParam<SpokenCase> {};
+
+// Every text a sighted user reads is the accessible name of its widget, in
+// full where the eye sees it cut; the decorative icon has none; controls
+// are named by their labels; the start-up failure is an alert.
+TEST_P(Spoken, EveryShownTextIsItsAccessibleName)
+{
+    const SpokenCase& c = GetParam();
+    ScreenHarness screen;
+    ASSERT_TRUE(screen.started);
+    ASSERT_TRUE(screen.connectPhone());
+    ASSERT_TRUE(screen.sendTarget(9, "{\"device\": \"" + QByteArray(150, 'd') + "\"}"));
     SendPageView view;
-    const QList<QWidget*> controls = {
-        view.logo,         view.subtitle,         view.name,         view.status,
-        view.formats,      view.dropZone,         view.dropIcon,     view.dropText,
-        view.selectButton, view.disconnectButton, view.progressText, view.percent,
-        view.cancelButton, view.progressBar,      view.waiting,      view.resultList};
-    for (QWidget* control : controls)
-        EXPECT_FALSE(control->accessibleName().isEmpty()) << control->metaObject()->className();
+    view.resize(480, 900);
+    SendPageStateProbe state = screen.fields();
+    state._error = c.error;
+    state._cancellation = std::make_shared<UploadCancellation>();
+    state._currentIndex = 2;
+    state._totalFiles = 3;
+    state._percent = c.percent;
+    state._currentFile = QString(120, u'f') + u".mp3"_s;
+    state._log = {u"a.mp3 · Recebido"_s};
+    SendPageViewModel model = screen.state->viewModel();
+    model.figures = u"1,2 GB de 4,0 GB · 85 MB/s · cerca de 30 s restantes"_s;
+    view.apply(model);
+    view.show();
+    ASSERT_TRUE(spinUntil([&] { return view.progressText->width() > 0; }));
+
+    const QString status = c.error ? *c.error : QString(150, u'd') + u"  →  Músicas"_s;
+    const QList<std::pair<QWidget*, QString>> texts = {
+        {view.name, u"Mac 0427"_s},
+        {view.status, status},
+        {view.formats, u"MP3 · WAV • Até 1 MB por arquivo"_s},
+        {view.dropText, u"Envio em andamento"_s},
+        {view.progressText, u"2/3 · "_s + QString(120, u'f') + u".mp3"_s},
+        {view.percent, QString::number(c.percent) + u"%"_s},
+        {view.figures, *model.figures},
+        {view.waiting, u"Aguardando confirmação do Android."_s},
+        {view.subtitle, u"Envio de arquivos"_s},
+        {view.selectButton, u"Selecionar e enviar arquivos"_s},
+        {view.disconnectButton, u"Desconectar"_s},
+        {view.cancelButton, c.percent == 100 ? u"Cancelar restantes"_s : u"Cancelar"_s},
+    };
+    for (const auto& [widget, text] : texts) {
+        if (widget->isVisibleTo(&view)) {
+            EXPECT_EQ(spoken(widget), text) << widget->metaObject()->className();
+        }
+    }
+    EXPECT_EQ(view.waiting->isVisibleTo(&view), c.percent == 100);
+    EXPECT_EQ(view.figures->isVisibleTo(&view), true);
+    // Cut on screen, whole to the reader and in the tooltip.
+    EXPECT_NE(view.progressText->text(), view.progressText->fullText());
+    EXPECT_EQ(view.progressText->toolTip(), view.progressText->fullText());
+    EXPECT_TRUE(spoken(view.dropIcon).isEmpty());
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(view.status);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->role(), c.error ? QAccessible::AlertMessage : QAccessible::StaticText);
+    state._cancellation = nullptr;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, Spoken,
+    ::testing::Values(SpokenCase{"sending"}, SpokenCase{"waiting", {}, 100},
+                      SpokenCase{"startup_failure",
+                                 u"Não foi possível anunciar o computador na rede."_s}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// A long device or library name stays on one line, cut in the middle, so
+// that the end of the line shows too; the instruction the screen words
+// itself wraps instead.
+TEST(View, PhoneNamesAreElidedOnOneLine)
+{
+    ScreenHarness screen;
+    ASSERT_TRUE(screen.started);
+    ASSERT_TRUE(screen.connectPhone());
+    const QByteArray name(150, 'n');
+    ASSERT_TRUE(screen.sendTarget(9, "{\"name\": \"" + name + "\"}"));
+    SendPageView view;
+    view.resize(480, 900);
+    SendPage::bind(view, screen.state);
+    screen.fields().build();
+    view.show();
+    ASSERT_TRUE(spinUntil([&] { return view.status->width() > 0; }));
+    EXPECT_EQ(view.status->maximumLines(), 1);
+    EXPECT_TRUE(view.status->text().contains(u'…'));
+    EXPECT_TRUE(view.status->text().startsWith(u"Pixel"_s));
+    EXPECT_EQ(view.status->toolTip(), u"Pixel  →  "_s + QString::fromLatin1(name));
+    EXPECT_LE(view.status->fontMetrics().horizontalAdvance(view.status->text()),
+              view.status->contentsRect().width());
+}
+
+// Hundreds of extensions fill at most a few lines; the size limit after
+// them always shows.
+TEST(View, SizeLimitShowsAfterManyExtensions)
+{
+    ScreenHarness screen;
+    ASSERT_TRUE(screen.started);
+    ASSERT_TRUE(screen.connectPhone());
+    QByteArray extensions;
+    for (int i = 0; i < 561; ++i)
+        extensions += (i ? ",.x" : ".x") + QByteArray::number(i);
+    ASSERT_TRUE(screen.sendTarget(9, "{\"extensions\": \"" + extensions + "\"}"));
+    SendPageView view;
+    view.resize(480, 900);
+    SendPage::bind(view, screen.state);
+    screen.fields().build();
+    view.show();
+    ASSERT_TRUE(spinUntil([&] { return view.formats->width() > 0; }));
+    spinFor(std::chrono::milliseconds(20));
+    const QString shown = view.formats->text();
+    EXPECT_TRUE(shown.endsWith(u" • Até 1 MB por arquivo"_s)) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(u'…'));
+    EXPECT_LE(view.formats->height(), 3 * view.formats->fontMetrics().lineSpacing() + 4);
+    EXPECT_TRUE(view.formats->fullText().startsWith(u"X0 · X1"_s));
+}
+
+// The number of pixels that differ clearly between two pictures of a button.
+int changedPixels(const QImage& a, const QImage& b)
+{
+    int changed = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (qAbs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y))) > 40)
+                ++changed;
+    return changed;
+}
+
+// Focus shows on every button that can take it, in the state where it can:
+// the focused button looks clearly unlike itself without focus, all round
+// (a ring of two pixels over a tint changes about four times its perimeter).
+TEST(View, FocusIsVisibleOnEveryButton)
+{
+    ScreenHarness screen;
+    ASSERT_TRUE(screen.started);
+    ASSERT_TRUE(screen.connectPhone());
+    ASSERT_TRUE(screen.sendTarget(9));
+    SendPageView view;
+    view.resize(680, 900);
+    SendPage::bind(view, screen.state);
+    screen.fields().build();
+    view.show();
+    QApplication::setActiveWindow(&view);
+    ASSERT_TRUE(spinUntil([&] { return view.isActiveWindow(); }));
+    const auto expectFocusShows = [&](QPushButton* button) {
+        ASSERT_TRUE(button->isEnabled()) << button->text().toStdString();
+        view.resultList->setFocus();
+        view.setFocus();
+        spinFor(std::chrono::milliseconds(10));
+        const QImage without = button->grab().toImage();
+        button->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(spinUntil([&] { return button->hasFocus(); }));
+        spinFor(std::chrono::milliseconds(10));
+        const QImage with = button->grab().toImage();
+        ASSERT_EQ(with.size(), without.size());
+        EXPECT_GT(changedPixels(with, without), 3 * (with.width() + with.height()))
+            << button->text().toStdString();
+    };
+    expectFocusShows(view.selectButton);
+    expectFocusShows(view.disconnectButton);
+    // During a send only the cancel button takes input.
+    screen.fields()._cancellation = std::make_shared<UploadCancellation>();
+    screen.fields()._currentIndex = 1;
+    screen.fields()._totalFiles = 2;
+    screen.fields()._currentFile = u"a.mp3"_s;
+    screen.fields().build();
+    expectFocusShows(view.cancelButton);
+    screen.fields()._cancellation = nullptr;
 }
 
 // The logo is one line of two colours with no space between the words.

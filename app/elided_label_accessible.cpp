@@ -1,0 +1,46 @@
+#include "elided_label_accessible.h"
+
+#include "elided_label.h"
+
+namespace {
+
+QAccessibleInterface* create(const QString& className, QObject* object)
+{
+    if (className == QLatin1String(ElidedLabel::staticMetaObject.className()))
+        if (auto* label = qobject_cast<ElidedLabel*>(object))
+            return new ElidedLabelAccessible(label);
+    return nullptr;
+}
+
+} // namespace
+
+ElidedLabelAccessible::ElidedLabelAccessible(ElidedLabel* label)
+    : QAccessibleWidget(label, QAccessible::StaticText)
+{
+}
+
+QAccessible::Role ElidedLabelAccessible::role() const
+{
+    return label()->alert() ? QAccessible::AlertMessage : QAccessible::StaticText;
+}
+
+QString ElidedLabelAccessible::text(QAccessible::Text kind) const
+{
+    if (kind == QAccessible::Name)
+        return label()->fullText();
+    return QAccessibleWidget::text(kind);
+}
+
+void ElidedLabelAccessible::install()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(create);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+ElidedLabel* ElidedLabelAccessible::label() const
+{
+    return static_cast<ElidedLabel*>(widget());
+}
