@@ -7,6 +7,7 @@
 #include "send_page_view_model.h"
 #include "theme.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -164,6 +165,9 @@ SendPageView::SendPageView(QWidget* parent) : QWidget(parent)
     centring->addWidget(content, 1);
     centring->addStretch(0);
     _scroller->setWidget(page);
+    // The column's minimum width changes with what it shows and is known
+    // only once its widgets show; it is taken again at each new layout.
+    page->installEventFilter(this);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(margin, margin, margin, margin);
     column->setSpacing(gap);
@@ -412,6 +416,14 @@ void SendPageView::_applyStatus(const SendPageViewModel& model)
     }
 }
 
+bool SendPageView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == _scroller->widget() &&
+        (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show))
+        _fitWidth();
+    return QWidget::eventFilter(watched, event);
+}
+
 // The window may be no narrower than the column needs: the scroll area
 // itself would take any width and cut the column at its right edge.
 void SendPageView::_fitWidth()
@@ -419,7 +431,8 @@ void SendPageView::_fitWidth()
     QWidget* page = _scroller->widget();
     const int needed =
         page->minimumSizeHint().width() + _scroller->verticalScrollBar()->sizeHint().width();
-    _scroller->setMinimumSize(needed, columnMinimumHeight);
+    if (_scroller->minimumSize() != QSize(needed, columnMinimumHeight))
+        _scroller->setMinimumSize(needed, columnMinimumHeight);
 }
 
 // The result list, rebuilt only when its lines changed.

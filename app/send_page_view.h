@@ -64,6 +64,9 @@ Q_SIGNALS:
     void dragExited();
     void dropped(const QList<DroppedItem>& items);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void _connectControls();
     void _applyStatus(const SendPageViewModel& model);

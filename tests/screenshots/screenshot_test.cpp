@@ -3,6 +3,7 @@
 #include "screen_harness.h"
 #include "send_page.h"
 #include "send_page_view.h"
+#include "send_page_view_model.h"
 #include "theme.h"
 #include "upload_cancellation.h"
 
@@ -27,7 +28,13 @@ struct Shot {
     qint64 total = 0;
     qint64 percent = 0;
     QStringList log = {};
+    // The window's size; 0 wide: the narrowest the column allows.
+    QSize size = {820, 760};
 };
+
+// The window's default size, and the figures line a running batch shows.
+constexpr QSize defaultSize{720, 820};
+const QString sampleFigures = u"1,2 GB de 4,0 GB · 85 MB/s · cerca de 30 s restantes"_s;
 
 // Prints as its file name, so that the listed test names read as the shots.
 void PrintTo(const Shot& shot, std::ostream* out)
@@ -67,7 +74,32 @@ const Shot shots[] = {
      {u"intro.mp3 · Recebido"_s, u"notes.txt · Formato ou tamanho de arquivo incompatível."_s,
       u"verse.wav · Recebido"_s, u"chorus.mp3 · Conexão interrompida."_s,
       u"outro.mp3 · Envio cancelado."_s}},
+    {"default_size_sending",
+     Phone::target,
+     true,
+     false,
+     2,
+     5,
+     40,
+     {u"intro.mp3 · Recebido"_s, u"verse.mp3 · Recebido"_s},
+     defaultSize},
+    {"narrowest_sending",
+     Phone::target,
+     true,
+     false,
+     2,
+     5,
+     40,
+     {u"intro.mp3 · Recebido"_s, u"verse.mp3 · Recebido"_s},
+     {0, defaultSize.height()}},
 };
+
+// Pictures taken at a scale factor other than 1 carry it in their names.
+QString scaleSuffix()
+{
+    const QString scale = qEnvironmentVariable("QT_SCALE_FACTOR");
+    return scale.isEmpty() || scale == u"1"_s ? QString() : u"@"_s + scale + u"x"_s;
+}
 
 class Screenshots : public ::testing::TestWithParam<Shot> {
 protected:
@@ -90,7 +122,6 @@ TEST_P(Screenshots, Saved)
         ASSERT_TRUE(shot.phone == Phone::idle ? screen.sendIdle("Pixel 8") : screen.sendTarget(9));
     }
     SendPageView view;
-    view.resize(820, 760);
     SendPage::bind(view, screen.state);
     state._announced = shot.announced;
     state._dragging = shot.dragging;
@@ -103,12 +134,22 @@ TEST_P(Screenshots, Saved)
     }
     state._log = shot.log;
     state.build();
+    SendPageViewModel model = screen.state->viewModel();
+    if (shot.index > 0 && shot.percent < 100)
+        model.figures = sampleFigures;
+    view.apply(model);
+    view.resize(shot.size);
     view.show();
+    // The narrowest width is known once the widgets show.
+    if (shot.size.width() <= 0) {
+        spinFor(std::chrono::milliseconds(20));
+        view.resize(view.minimumSizeHint().width(), shot.size.height());
+    }
     spinFor(std::chrono::milliseconds(50));
 
     ASSERT_TRUE(QDir().mkpath(QStringLiteral(SCREENSHOT_DIR)));
-    const QString path =
-        QStringLiteral(SCREENSHOT_DIR) + u'/' + QString::fromLatin1(shot.file) + u".png"_s;
+    const QString path = QStringLiteral(SCREENSHOT_DIR) + u'/' + QString::fromLatin1(shot.file) +
+                         scaleSuffix() + u".png"_s;
     const QImage image = view.grab().toImage();
     ASSERT_FALSE(image.isNull());
     ASSERT_TRUE(image.save(path));
