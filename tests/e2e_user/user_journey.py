@@ -267,6 +267,24 @@ class Screen:
             found.extend(t for t in (name, description, text) if t)
         return found
 
+    def label_names(self):
+        """The accessible names of the labels on screen: what a screen
+        reader announces for each."""
+        return [name for role, name, text, node in self.nodes() if role == "label"]
+
+    def unreadable(self, expected):
+        """Of the texts the window shows, those that no label on screen has
+        as its name; and any picture on screen that has a name (the icons
+        are decoration), and any button without one."""
+        names = self.label_names()
+        problems = [f"no label reads {text!r}" for text in expected if text not in names]
+        for role, name, text, node in self.nodes():
+            if role in ("image", "icon") and name:
+                problems.append(f"the decorative {role} is named {name!r}")
+            if role == "push button" and not name:
+                problems.append("a button has no name")
+        return problems
+
     def showing(self, prefix: str):
         for text in self.texts():
             if text.startswith(prefix):
@@ -451,6 +469,14 @@ def journey(processes, exe, shots, work, ns_peer, addr_peer, app_err) -> int:
             raise Failure(f"the application ended with status {app.returncode}")
         return True
 
+    def expect_readable(what, expected):
+        app_alive()
+        try:
+            wait_for(f"every text of {what} read by name", lambda: not screen.unreadable(expected),
+                     10)
+        except Failure:
+            raise Failure(f"{what}: " + "; ".join(screen.unreadable(expected))) from None
+
     def status_is(prefix):
         def check():
             app_alive()
@@ -471,6 +497,9 @@ def journey(processes, exe, shots, work, ns_peer, addr_peer, app_err) -> int:
     if not announced.endswith(".") or len(computer) != 8 or not computer[4:].isdigit():
         raise Failure(f"the status line reads {announced!r}")
     log(f"announced as {computer!r}")
+    expect_readable("the announced window", [computer, announced,
+                                             "Conecte um destino para soltar arquivos",
+                                             "Envio de arquivos"])
     window = wait_for("the window", lambda: xdotool("search", "--onlyvisible", "--name",
                                                      "Zelvora Pro").split(), 10)[0]
     shot("01-announced")
@@ -486,6 +515,9 @@ def journey(processes, exe, shots, work, ns_peer, addr_peer, app_err) -> int:
     target = phone.expect("target_sent", 20)
     wait_for("the target on the status line", status_is("Pixel 9  →  Músicas"), 15)
     wait_for("the formats line", lambda: "MP3 · WAV • Até 1 MB por arquivo" in screen.texts(), 10)
+    expect_readable("the window with a target", [
+        computer, "Pixel 9  →  Músicas", "MP3 · WAV • Até 1 MB por arquivo",
+        "Arraste e solte os arquivos aqui para enviar"])
     shot("02-target")
 
     def pick(paths, screenshot):
@@ -546,6 +578,8 @@ def journey(processes, exe, shots, work, ns_peer, addr_peer, app_err) -> int:
         raise
     if len(lines) != 3:
         raise Failure(f"expected one line per file, the list holds {lines!r}")
+    expect_readable("the window after the first batch", [
+        "Pixel 9  →  Músicas", "Arraste e solte os arquivos aqui para enviar"])
     shot("04-first-batch")
 
     uploads = [phone.expect("upload", 5, lambda e, n=n: e["file_name"] == encode_component(n))
