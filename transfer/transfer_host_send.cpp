@@ -73,8 +73,9 @@ QCoro::Task<QString> transfer(const Upload& upload)
             upload.client.write(*chunk);
         co_await upload.client.flush();
         total += chunk->size();
-        // The next chunk is asked for only after this, so at most one chunk
-        // is held at a time and the network paces the reading.
+        // The next chunk is asked for only after this, so the network paces
+        // the reading: besides this chunk the reader holds at most the one
+        // it reads ahead.
         upload.progress(total);
     }
     throwIfCancelled(upload.cancellation);
