@@ -18,10 +18,15 @@ struct HttpReplyParser::State {
 
 namespace {
 
+[[noreturn]] void tooLong()
+{
+    throw FormatError(u"A resposta do telefone é longa demais."_s);
+}
+
 [[noreturn]] void refuse(const boost::system::error_code& error)
 {
     if (error == http::error::body_limit)
-        throw FormatError(u"A resposta do telefone é longa demais."_s);
+        tooLong();
     throw FormatError(u"A resposta do telefone não é HTTP válido."_s);
 }
 
@@ -51,12 +56,14 @@ void HttpReplyParser::parse()
             error);
         unconsumed.remove(0, qsizetype(used));
         if (error == http::error::need_more)
-            return;
+            break;
         if (error)
             refuse(error);
         if (used == 0)
-            return;
+            break;
     }
+    if (!parser.is_done() && unconsumed.size() > framingLimit)
+        tooLong();
 }
 
 void HttpReplyParser::end()

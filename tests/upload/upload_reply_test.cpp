@@ -84,6 +84,15 @@ INSTANTIATE_TEST_SUITE_P(
                   u"A resposta do telefone é longa demais."_s},
         ReplyCase{"endless_body_over_limit", "HTTP/1.1 200 OK\r\n\r\n" + QByteArray(3 << 20, 'a'),
                   "FormatError", u"A resposta do telefone é longa demais."_s},
+        // Chunked framing that never ends is bounded like the body.
+        ReplyCase{"chunk_header_never_ends",
+                  "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1;x=" +
+                      QByteArray(1 << 20, 'x'),
+                  "FormatError", u"A resposta do telefone é longa demais."_s},
+        ReplyCase{"trailer_never_ends",
+                  "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nok\r\n0\r\nX-T: " +
+                      QByteArray(1 << 20, 'x'),
+                  "FormatError", u"A resposta do telefone é longa demais."_s},
         ReplyCase{"not_http", "SSH-2.0-nope\r\n\r\n", "FormatError", {}},
         ReplyCase{"no_reply", "", "SocketError", {}},
         ReplyCase{
