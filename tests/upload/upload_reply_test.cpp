@@ -61,9 +61,17 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"ok_empty", status(200, ""), "none", u""_s},
         ReplyCase{"no_content", "HTTP/1.1 204 No Content\r\n\r\n", "none", u""_s},
         ReplyCase{"ok_299", status(299, "fim"), "none", u"fim"_s},
-        // An interim 1xx reply carries no body by HTTP's rules.
-        ReplyCase{"s199_empty", status(199, ""), "HttpError", refused},
-        ReplyCase{"s199_body", status(199, "cedo"), "HttpError", refused},
+        // Interim 1xx replies are skipped, as HTTP/1.1 asks of a client; the
+        // final reply after them decides. 101 is no interim reply here.
+        ReplyCase{"continue_then_ok", "HTTP/1.1 100 Continue\r\n\r\n" + status(200, "Recebido"),
+                  "none", u"Recebido"_s},
+        ReplyCase{"two_interim_then_refusal",
+                  "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 199 X\r\nA: b\r\n\r\n" +
+                      status(404, "Sem lugar"),
+                  "HttpError", u"Sem lugar"_s},
+        ReplyCase{"s199_then_close", "HTTP/1.1 199 X\r\n\r\n", "SocketError", {}},
+        ReplyCase{"s101_is_a_refusal", "HTTP/1.1 101 Switching Protocols\r\nUpgrade: x\r\n\r\n",
+                  "HttpError", refused},
         ReplyCase{"s300_empty", status(300, ""), "HttpError", refused},
         ReplyCase{"s300_body", status(300, "Escolha"), "HttpError", u"Escolha"_s},
         ReplyCase{"redirect_not_followed", status(302, "", "Location: http://127.0.0.1:1/x\r\n"),
