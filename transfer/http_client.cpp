@@ -51,7 +51,12 @@ HttpClient::HttpClient(std::chrono::milliseconds connectTimeout)
         poke();
     });
     QObject::connect(_socket, &QTcpSocket::stateChanged, this, [this] { poke(); });
-    QObject::connect(_socket, &QTcpSocket::bytesWritten, this, [this] { poke(); });
+    // channelBytesWritten, not bytesWritten: Qt leaves out the latter when
+    // a write happens inside a bytesWritten handler.
+    QObject::connect(_socket, &QTcpSocket::channelBytesWritten, this, [this](int, qint64 bytes) {
+        _handed += bytes;
+        poke();
+    });
     QObject::connect(_socket, &QTcpSocket::readyRead, this, [this] { poke(); });
 }
 
@@ -82,6 +87,13 @@ void HttpClient::throwIfBroken() const
         throw SocketError(u"A conexão foi fechada."_s);
     if (_socketError)
         throw SocketError(*_socketError);
+}
+
+// Writing on a socket that is no longer connected is refused here: Qt would
+// print a warning and drop the bytes.
+static bool writable(const QTcpSocket& socket, bool ended)
+{
+    return !ended && socket.state() == QAbstractSocket::ConnectedState;
 }
 
 QCoro::Task<> HttpClient::open(QUrl url)
@@ -122,8 +134,11 @@ void HttpClient::begin(const QByteArray& method, const QUrl& url, qint64 content
     head += "\r\n";
     _contentLength = contentLength;
     _bodyWritten = 0;
+    if (!writable(*_socket, _ended))
+        throw SocketError(u"O telefone encerrou a conexão."_s);
     if (_socket->write(head) != head.size())
         throw SocketError(_socket->errorString());
+    _queued += head.size();
 }
 
 void HttpClient::failBody(qint64 wouldBe)
@@ -138,9 +153,12 @@ void HttpClient::write(const QByteArray& bytes)
     throwIfBroken();
     if (_contentLength < 0 || bytes.size() > _contentLength - _bodyWritten)
         failBody(_bodyWritten + bytes.size());
+    if (!writable(*_socket, _ended))
+        throw SocketError(u"O telefone encerrou a conexão."_s);
     if (_socket->write(bytes) != bytes.size())
         throw SocketError(_socket->errorString());
     _bodyWritten += bytes.size();
+    _queued += bytes.size();
     // Hands what the system takes right now, instead of a loop turn later.
     _socket->flush();
 }
@@ -149,9 +167,11 @@ QCoro::Task<> HttpClient::flush()
 {
     for (;;) {
         throwIfBroken();
-        // Everything handed to the system counts as written, even if the
-        // phone has answered and closed since (it may reply early).
-        if (_socket->bytesToWrite() == 0)
+        // Everything the socket reported handed to the system counts as
+        // written, even if the phone has answered and closed since. An
+        // empty write buffer alone proves nothing: Qt empties it when the
+        // connection breaks.
+        if (_handed >= _queued)
             break;
         if (_ended || _socket->state() != QAbstractSocket::ConnectedState)
             throw SocketError(u"O telefone encerrou a conexão."_s);

@@ -49,8 +49,9 @@ public:
     // aborted and IoError thrown, so no body of another length goes out.
     void write(const QByteArray& bytes);
 
-    // Waits until nothing is left to write. Throws SocketError when the
-    // connection breaks or is force-closed.
+    // Waits until the socket reports every byte written so far as handed to
+    // the system. Throws SocketError when the connection breaks or is
+    // force-closed first: bytes the socket dropped never count as sent.
     QCoro::Task<> flush();
 
     // Ends the request and waits at most `headTimeout` for the reply's
@@ -95,5 +96,8 @@ private:
     bool _pokePosted = false;
     qint64 _contentLength = -1;
     qint64 _bodyWritten = 0;
+    // Request bytes given to the socket, and those it reported written.
+    qint64 _queued = 0;
+    qint64 _handed = 0;
     std::unique_ptr<HttpReplyParser> _reply;
 };

@@ -27,6 +27,11 @@ QString strictUtf8(const QByteArray& bytes)
     return std::move(*text);
 }
 
+QString refusalText(const QString& body)
+{
+    return body.isEmpty() ? u"Envio recusado."_s : body;
+}
+
 struct Upload {
     const TransferHost& host;
     std::shared_ptr<const Destination> destination;
@@ -83,7 +88,7 @@ QCoro::Task<QString> transfer(const Upload& upload)
     const int status = co_await upload.client.finish(upload.replyHead);
     const QString text = strictUtf8(co_await upload.client.readBody());
     if (status < 200 || status > 299)
-        throw HttpError(text.isEmpty() ? u"Envio recusado."_s : text);
+        throw HttpError(refusalText(text));
     co_return text;
 }
 
