@@ -40,6 +40,8 @@ HttpClient::HttpClient(std::chrono::milliseconds connectTimeout)
     // Handlers only record and post a wake-up; they never run the waiter.
     QObject::connect(_socket, &QTcpSocket::errorOccurred, this,
                      [this](QAbstractSocket::SocketError error) {
+                         // Emitted before Qt aborts the socket on a failed write.
+                         keepEarlyBytes();
                          if (error == QAbstractSocket::RemoteHostClosedError)
                              _ended = true;
                          else if (!_socketError)
@@ -47,6 +49,7 @@ HttpClient::HttpClient(std::chrono::milliseconds connectTimeout)
                          poke();
                      });
     QObject::connect(_socket, &QTcpSocket::disconnected, this, [this] {
+        keepEarlyBytes();
         _ended = true;
         poke();
     });
@@ -87,6 +90,17 @@ void HttpClient::throwIfBroken() const
         throw SocketError(u"A conexão foi fechada."_s);
     if (_socketError)
         throw SocketError(*_socketError);
+}
+
+void HttpClient::keepEarlyBytes()
+{
+    // Only while no reply is being read, and within what the socket itself
+    // may buffer of it.
+    if (_reply || !_socket->isOpen())
+        return;
+    const qint64 room = replyReadBufferBytes - _early.size();
+    if (room > 0 && _socket->bytesAvailable() > 0)
+        _early += _socket->read(room);
 }
 
 // Writing on a socket that is no longer connected is refused here: Qt would
@@ -192,6 +206,7 @@ QCoro::Task<int> HttpClient::finish(std::chrono::milliseconds headTimeout)
         failBody(_bodyWritten);
     co_await flush();
     _reply = std::make_unique<HttpReplyParser>();
+    _reply->feed(std::exchange(_early, {}));
     _timedOut = false;
     _timer.start(headTimeout);
     for (;;) {
@@ -232,6 +247,27 @@ QCoro::Task<QByteArray> HttpClient::readBody()
         co_await changed();
     }
     co_return _reply->body();
+}
+
+std::optional<QByteArray> HttpClient::earlyRefusal()
+{
+    if (_reply || _forced)
+        return std::nullopt;
+    keepEarlyBytes();
+    HttpReplyParser reply;
+    try {
+        reply.feed(_early);
+        if (!reply.headDone() || (reply.status() >= 200 && reply.status() <= 299))
+            return std::nullopt;
+        // The connection is gone: a body it delimits is complete now.
+        reply.end();
+    } catch (const ExpectedFailure&) {
+        // A refusal whose body was cut or malformed: its status still stands.
+        if (!reply.headDone() || (reply.status() >= 200 && reply.status() <= 299))
+            return std::nullopt;
+        return QByteArray();
+    }
+    return reply.done() ? reply.body() : QByteArray();
 }
 
 void HttpClient::forceClose()

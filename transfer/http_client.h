@@ -65,6 +65,12 @@ public:
     // HttpReplyParser::bodyLimit bytes, else FormatError.
     QCoro::Task<QByteArray> readBody();
 
+    // After a failed write or flush: the body of a reply that the phone
+    // sent before the connection broke, when that reply's head is complete
+    // and its status is outside 200-299; none otherwise. An early 2xx is
+    // no answer to a body that did not arrive whole.
+    std::optional<QByteArray> earlyRefusal();
+
     // Drops the connection at once; every pending and later operation fails.
     void forceClose();
 
@@ -84,6 +90,7 @@ private:
     void throwIfBroken() const;
     [[noreturn]] void failBody(qint64 wouldBe);
     void readReply();
+    void keepEarlyBytes();
 
     std::chrono::milliseconds _connectTimeout;
     QTcpSocket* _socket;
@@ -99,5 +106,8 @@ private:
     // Request bytes given to the socket, and those it reported written.
     qint64 _queued = 0;
     qint64 _handed = 0;
+    // What the phone sent before we read its reply, saved when the
+    // connection ends: Qt drops its read buffer when it aborts a socket.
+    QByteArray _early;
     std::unique_ptr<HttpReplyParser> _reply;
 };

@@ -74,9 +74,17 @@ QCoro::Task<QString> transfer(const Upload& upload)
         if (!chunk)
             break;
         throwIfCancelled(upload.cancellation);
-        if (!chunk->isEmpty())
-            upload.client.write(*chunk);
-        co_await upload.client.flush();
+        try {
+            if (!chunk->isEmpty())
+                upload.client.write(*chunk);
+            co_await upload.client.flush();
+        } catch (const SocketError&) {
+            // A phone may refuse before it has read the body, and close: its
+            // reason is what the user should read, not the broken write.
+            if (std::optional<QByteArray> refusal = upload.client.earlyRefusal())
+                throw HttpError(refusalText(strictUtf8(*refusal)));
+            throw;
+        }
         total += chunk->size();
         // The next chunk is asked for only after this, so the network paces
         // the reading: besides this chunk the reader holds at most the one

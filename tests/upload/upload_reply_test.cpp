@@ -139,6 +139,14 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"overlong", status(200, "\xC0\x80"), "FormatError", notUtf8},
         ReplyCase{"surrogate", status(200, "\xED\xA0\x80"), "FormatError", notUtf8},
         ReplyCase{"not_utf8_refusal", status(500, "\xFF"), "FormatError", notUtf8},
+        // The phone refuses before it has read the body: its reason counts,
+        // not the broken write that follows.
+        ReplyCase{"early_refusal", status(413, "Grande demais"), "HttpError", u"Grande demais"_s,
+                  Phone::AfterHead},
+        ReplyCase{"early_refusal_empty", status(507, ""), "HttpError", refused, Phone::AfterHead},
+        // A file that did not arrive whole is never shown as received.
+        ReplyCase{
+            "early_ok_then_cut", status(200, "Recebido"), "SocketError", {}, Phone::AfterHead},
         // What the phone said fills our read buffer, so that the reset shows
         // on a write; the flush must not pass on the emptied write buffer.
         ReplyCase{"reset_mid_body", "", "SocketError", {}, Phone::ResetMidBody},
