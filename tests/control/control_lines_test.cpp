@@ -125,6 +125,7 @@ const WireCase wireCases[] = {
      {gone},
      true},
     {"not JSON", {"hello\n"}, {gone}, true},
+    {"NUL after the object", {idle("A") + QByteArray(1, '\0') + "x\n"}, {gone}, true},
     {"not an object", {"[1,2]\n"}, {gone}, true},
     {"device not text", {message(R"("version":1,"device":7,"type":"idle")")}, {gone}, true},
     {"device empty", {idle("") + '\n'}, {idleSeen("")}, false},
