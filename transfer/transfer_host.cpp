@@ -23,6 +23,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <cerrno>
 #include <qcoro/qcorotimer.h>
 #include <sys/socket.h>
 
@@ -38,6 +39,22 @@ QString dottedDecimal(const QHostAddress& address)
     bool isIpv4 = false;
     const quint32 ipv4 = address.toIPv4Address(&isIpv4);
     return isIpv4 ? QHostAddress(ipv4).toString() : address.toString();
+}
+
+// Whether the peer has already ended this connection although its end has
+// not been read yet: a non-blocking peek that meets the end of the stream
+// or an error. Bytes still waiting mean it has not.
+bool endedUnread(const QTcpSocket& socket)
+{
+    const qintptr fd = socket.socketDescriptor();
+    if (fd < 0)
+        return true;
+    char byte = 0;
+    ssize_t got = -1;
+    do {
+        got = ::recv(int(fd), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    } while (got < 0 && errno == EINTR);
+    return got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
 }
 
 void destroy(QTcpSocket* socket)
@@ -114,6 +131,11 @@ QCoro::Task<quint16> TransferHost::listen()
 
 void TransferHost::_accept(QTcpSocket* connection)
 {
+    // A phone that closed and connected again at once: its new connection
+    // may be accepted before the old one's end has been read. That one is
+    // gone, so it ends now and the newcomer is served.
+    if (!_closed && _socket && endedUnread(*_socket))
+        disconnect();
     if (_closed || _socket) {
         destroy(connection);
         return;

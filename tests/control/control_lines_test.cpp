@@ -39,12 +39,19 @@ Seen targetSeen(const char* device)
     return {QString::fromUtf8(device), true};
 }
 
+// What the phone does after its last chunk.
+enum class Then {
+    Stay,
+    HangUp,          // closes its end
+    ReconnectAtOnce, // closes its end and at once connects again
+};
+
 struct WireCase {
     const char* label;
     QList<QByteArray> chunks;
     QList<Seen> changes; // every onChanged, in order
     bool dropped;
-    bool hangUp = false; // the phone closes its end after the last chunk
+    Then then = Then::Stay;
 };
 
 void PrintTo(const WireCase& c, std::ostream* out)
@@ -62,11 +69,17 @@ TEST_P(ControlWire, AppliesOrDrops)
     ASSERT_TRUE(fixture.greet(phone));
 
     phone.sendChunks(c.chunks);
-    if (c.hangUp)
+    std::optional<ScriptedPhone> next;
+    if (c.then == Then::HangUp || c.then == Then::ReconnectAtOnce)
         phone.hangUp();
-    if (c.dropped) {
+    if (c.then == Then::ReconnectAtOnce) {
+        // Its old connection has ended, unread: the phone may come back at once.
+        next.emplace();
+        EXPECT_TRUE(fixture.greet(*next)) << "the returning phone is greeted";
+        EXPECT_TRUE(fixture.host().connected());
+    } else if (c.dropped) {
         ASSERT_TRUE(spinUntil([&] { return !fixture.host().connected(); }, 3s));
-        if (!c.hangUp) {
+        if (c.then == Then::Stay) {
             EXPECT_TRUE(phone.waitForClose(3s));
         }
     } else {
@@ -149,7 +162,17 @@ const WireCase wireCases[] = {
      {idle("A") + '\n' + idle("Tail")},
      {idleSeen("A"), gone},
      true,
-     true},
+     Then::HangUp},
+    {"phone that leaves after a good line and returns at once",
+     {idle("A") + '\n'},
+     {idleSeen("A"), gone},
+     true,
+     Then::ReconnectAtOnce},
+    {"phone that leaves without a word and returns at once",
+     {},
+     {gone},
+     true,
+     Then::ReconnectAtOnce},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, ControlWire, ::testing::ValuesIn(wireCases));
