@@ -60,7 +60,10 @@ TEST_P(FileChunkSourceSizes, ReadsTheWholeFileInFullChunksThenCloses)
 INSTANTIATE_TEST_SUITE_P(Sizes, FileChunkSourceSizes,
                          ::testing::Values(0, 1, FileChunkSource::chunkBytes - 1,
                                            FileChunkSource::chunkBytes,
-                                           2 * FileChunkSource::chunkBytes + 1));
+                                           2 * FileChunkSource::chunkBytes + 1),
+                         [](const ::testing::TestParamInfo<qint64>& info) {
+                             return "bytes_" + std::to_string(info.param);
+                         });
 
 TEST_F(FileChunkSourceTest, NothingIsOpenedBeforeTheFirstReadAndCancelNeverReads)
 {
