@@ -72,12 +72,8 @@ std::shared_ptr<FileChunkSource::Handle> openFile(const QByteArray& name, QStrin
 void readChunk(const FileChunkSource::Handle& handle, qint64 chunk, QByteArray& buffer,
                FileChunkSource::Outcome& outcome)
 {
-    // Reused only when nobody else holds it any more; the reference count
-    // is atomic, and holding the only reference, no one can take another.
-    if (buffer.isDetached() && buffer.capacity() >= chunk)
-        buffer.resize(chunk);
-    else
-        buffer = QByteArray(chunk, Qt::Uninitialized);
+    // The job holds the buffer's only reference (see startJob).
+    buffer.resize(chunk);
     qint64 filled = 0;
     while (filled < buffer.size()) {
         const ssize_t got =
@@ -142,6 +138,14 @@ void FileChunkSource::startJob()
     _idle = std::make_shared<QPromise<void>>();
     _idle->start();
     _turn = 1 - _turn;
+    // Reused only when nobody else holds it any more (the socket may still
+    // share the chunk sent from it); otherwise a fresh one, allocated here
+    // on the event loop's thread: a pool thread would take it from an
+    // allocator arena of its own, and over many chunks the arenas of the
+    // pool's threads would all keep freed chunks, raising the memory held.
+    QByteArray& buffer = _buffers[_turn];
+    if (!buffer.isDetached() || buffer.capacity() < _chunk)
+        buffer = QByteArray(_chunk, Qt::Uninitialized);
     // The buffer is moved into the job, so that it holds its only reference;
     // the job's copy of the handle is gone before its result is out, and
     // only a handle it opened travels back in the outcome.
