@@ -75,12 +75,15 @@ files=(f64m f1g f4g)
 # Warm the page cache so that every sender reads from memory alike.
 for file in "${files[@]}"; do cat "$work/$file.bin" >/dev/null; done
 
-# measure COMMAND... -> "elapsed user sys maxrss_kb"
+# measure COMMAND... -> "elapsed user sys maxrss_kb"; the wall time from the
+# nanosecond clock, since time(1) rounds it to 10 ms.
 measure() {
-    local out="$work/time.$$"
-    /usr/bin/time -f '%e %U %S %M' -o "$out" "$@" >"$work/out.$$" 2>&1 || {
+    local out="$work/time.$$" start end
+    start=$(date +%s%N)
+    /usr/bin/time -f '%U %S %M' -o "$out" "$@" >"$work/out.$$" 2>&1 || {
         echo "FAILED: $*" >&2; cat "$work/out.$$" >&2; return 1; }
-    cat "$out"
+    end=$(date +%s%N)
+    echo "$(awk -v a="$start" -v b="$end" 'BEGIN{printf "%.4f", (b-a)/1e9}') $(cat "$out")"
 }
 
 median() { sort -g | awk '{v[NR]=$1} END{print (NR%2) ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2}'; }
