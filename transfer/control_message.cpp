@@ -37,6 +37,11 @@ ControlMessage parseControlLine(const QByteArray& line, const QString& peerAddre
     // space: a line that starts with one is not a JSON text.
     if (line.startsWith("\xEF\xBB\xBF"))
         throw FormatError(u"Mensagem não é JSON."_s);
+    // nlohmann's lexer takes a NUL byte for the end of its input, so a good
+    // object followed by a NUL and anything would pass. A raw NUL is never
+    // part of a JSON text (inside a string it must be written \u0000).
+    if (line.contains('\0'))
+        throw FormatError(u"Mensagem não é JSON."_s);
     nlohmann::json message = nlohmann::json::parse(line.cbegin(), line.cend(), nullptr, false);
     if (message.is_discarded())
         throw FormatError(u"Mensagem não é JSON."_s);

@@ -14,9 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-using namespace Qt::Literals::StringLiterals;
-
-// A plain descriptor rather than a QFile: a read still running on the pool
+// A plain descriptor rather than a QFile: a job still running on the pool
 // keeps its own reference, so the last release (and the close) may happen
 // on a pool thread, which a QObject must not see.
 struct FileChunkSource::Handle {
@@ -27,7 +25,7 @@ struct FileChunkSource::Handle {
     const int fd;
 };
 
-// The answer to the one read() in flight: settled by the pool job or by
+// The answer to the one read() that waits: settled by the pool job or by
 // cancel(), whichever comes first.
 struct FileChunkSource::Pending {
     QPromise<Outcome> promise;
@@ -40,33 +38,70 @@ QString systemError(int error)
     return qt_error_string(error);
 }
 
-} // namespace
-
-static FileChunkSource::Outcome readChunk(std::shared_ptr<FileChunkSource::Handle> handle,
-                                          qint64 chunk, QByteArray& buffer);
-
-std::shared_ptr<FileChunkSource> FileChunkSource::open(const QString& path, qint64 chunk)
+// Runs on the pool.
+std::shared_ptr<FileChunkSource::Handle> openFile(const QByteArray& name, QString& error)
 {
-    const QByteArray name = QFile::encodeName(path);
     int fd = -1;
     // O_NONBLOCK: should the path have become a FIFO since its length was
-    // taken, the open must not hang the event loop; it is refused below as
-    // no regular file, and on a regular file the flag changes nothing.
+    // taken, the open must not hang; it is refused below as no regular
+    // file, and on a regular file the flag changes nothing.
     do {
         fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        throw IoError(systemError(errno));
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        const int error = errno;
-        ::close(fd);
-        throw IoError(S_ISDIR(info.st_mode) ? systemError(EISDIR) : systemError(error));
+    if (fd < 0) {
+        error = systemError(errno);
+        return nullptr;
     }
-    // A regular file after all: reads may block again, on the pool.
+    auto handle = std::make_shared<FileChunkSource::Handle>(fd);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        error = systemError(errno);
+        return nullptr;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        error = systemError(S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
+        return nullptr;
+    }
+    // A regular file after all: reads may block again, here on the pool.
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return handle;
+}
+
+// Runs on the pool. Fills a whole chunk unless the end comes first, so that
+// chunk boundaries do not depend on how the kernel splits reads.
+void readChunk(const FileChunkSource::Handle& handle, qint64 chunk, QByteArray& buffer,
+               FileChunkSource::Outcome& outcome)
+{
+    // The job holds the buffer's only reference (see startJob).
+    buffer.resize(chunk);
+    qint64 filled = 0;
+    while (filled < buffer.size()) {
+        const ssize_t got =
+            ::read(handle.fd, buffer.data() + filled, size_t(buffer.size() - filled));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            outcome.error = systemError(errno);
+            return;
+        }
+        if (got == 0)
+            break;
+        filled += got;
+    }
+    if (filled == 0) {
+        outcome.end = true;
+        return;
+    }
+    buffer.truncate(filled);
+    outcome.bytes = std::move(buffer);
+}
+
+} // namespace
+
+std::shared_ptr<FileChunkSource> FileChunkSource::open(const QString& path, qint64 chunk)
+{
     return std::shared_ptr<FileChunkSource>(
-        new FileChunkSource(std::make_shared<Handle>(fd), chunk > 0 ? chunk : chunkBytes));
+        new FileChunkSource(QFile::encodeName(path), chunk > 0 ? chunk : chunkBytes));
 }
 
 QCoro::Task<qint64> FileChunkSource::length(const QString& path)
@@ -90,96 +125,118 @@ QCoro::Task<qint64> FileChunkSource::length(const QString& path)
     co_return answer.length;
 }
 
-FileChunkSource::FileChunkSource(std::shared_ptr<Handle> handle, qint64 chunk)
-    : _handle(std::move(handle)), _chunk(chunk), _opened(_handle)
+FileChunkSource::FileChunkSource(QByteArray path, qint64 chunk)
+    : _path(std::move(path)), _chunk(chunk)
 {
 }
 
 FileChunkSource::~FileChunkSource() = default;
 
-// Runs on the pool. Fills a whole chunk unless the end comes first, so that
-// chunk boundaries do not depend on how the kernel splits reads.
-static FileChunkSource::Outcome readChunk(std::shared_ptr<FileChunkSource::Handle> handle,
-                                          qint64 chunk, QByteArray& buffer)
+void FileChunkSource::startJob()
 {
-    FileChunkSource::Outcome outcome;
-    // Reused only when nobody else holds it any more; the reference count
-    // is atomic, and holding the only reference, no one can take another.
-    if (buffer.isDetached() && buffer.capacity() >= chunk)
-        buffer.resize(chunk);
-    else
-        buffer = QByteArray(chunk, Qt::Uninitialized);
-    qint64 filled = 0;
-    while (filled < buffer.size()) {
-        const ssize_t got =
-            ::read(handle->fd, buffer.data() + filled, size_t(buffer.size() - filled));
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            outcome.error = systemError(errno);
-            return outcome;
-        }
-        if (got == 0)
-            break;
-        filled += got;
-    }
-    if (filled == 0) {
-        outcome.end = true;
-        return outcome;
-    }
-    buffer.truncate(filled);
-    outcome.bytes = std::move(buffer);
-    return outcome;
-}
-
-QCoro::Task<std::optional<QByteArray>> FileChunkSource::read()
-{
-    if (_cancelled || _ended)
-        co_return std::nullopt;
-    if (_pending || _job.isRunning())
-        throw std::logic_error("FileChunkSource::read: a read is already in flight");
-
-    auto pending = std::make_shared<Pending>();
-    pending->promise.start();
-    _pending = pending;
+    _inFlight = true;
+    _idle = std::make_shared<QPromise<void>>();
+    _idle->start();
     _turn = 1 - _turn;
-    // Moved into the job, so that it holds the buffer's only reference; the
-    // job object (and with it the handle) is gone before its result is out.
-    _job = QtConcurrent::run(
-        QThreadPool::globalInstance(),
-        [handle = _handle, chunk = _chunk, buffer = std::move(_buffers[_turn])]() mutable {
-            return readChunk(std::move(handle), chunk, buffer);
-        });
+    // Reused only when nobody else holds it any more (the socket may still
+    // share the chunk sent from it); otherwise a fresh one, allocated here
+    // on the event loop's thread: a pool thread would take it from an
+    // allocator arena of its own, and over many chunks the arenas of the
+    // pool's threads would all keep freed chunks, raising the memory held.
+    QByteArray& buffer = _buffers[_turn];
+    if (!buffer.isDetached() || buffer.capacity() < _chunk)
+        buffer = QByteArray(_chunk, Qt::Uninitialized);
+    // The buffer is moved into the job, so that it holds its only reference;
+    // the job's copy of the handle is gone before its result is out, and
+    // only a handle it opened travels back in the outcome.
+    QFuture<Outcome> job = QtConcurrent::run(QThreadPool::globalInstance(),
+                                             [path = _path, handle = _handle, chunk = _chunk,
+                                              buffer = std::move(_buffers[_turn])]() mutable {
+                                                 Outcome outcome;
+                                                 if (!handle) {
+                                                     outcome.opened = openFile(path, outcome.error);
+                                                     if (!outcome.opened)
+                                                         return outcome;
+                                                     handle = outcome.opened;
+                                                 }
+                                                 readChunk(*handle, chunk, buffer, outcome);
+                                                 return outcome;
+                                             });
     // The watcher belongs to _context: should the source go while the job
     // runs, the job finishes on its own and nothing here is called.
     auto* watcher = new QFutureWatcher<Outcome>(&_context);
     QObject::connect(watcher, &QFutureWatcherBase::finished, &_context, [this, watcher] {
         watcher->deleteLater();
-        settle(watcher->future().result());
+        // Taken out of the future, so that a handle it carries is released
+        // here and not whenever the future's last copy goes.
+        settle(watcher->future().takeResult());
     });
-    watcher->setFuture(_job);
-
-    const QFuture<Outcome> answer = pending->promise.future();
-    Outcome outcome = co_await answer;
-    if (!outcome.error.isEmpty())
-        throw IoError(outcome.error);
-    if (outcome.end)
-        co_return std::nullopt;
-    co_return std::move(outcome.bytes);
+    watcher->setFuture(job);
 }
 
 void FileChunkSource::settle(Outcome outcome)
 {
+    _inFlight = false;
+    if (auto idle = std::move(_idle))
+        idle->finish();
+    if (std::shared_ptr<Handle> opened = std::move(outcome.opened); opened && !_cancelled) {
+        _handle = std::move(opened);
+        _opened = _handle;
+    }
+    if (_cancelled)
+        return;
     if (!outcome.bytes.isEmpty())
         _buffers[_turn] = outcome.bytes;
     if (outcome.end || !outcome.error.isEmpty()) {
         _ended = true;
         _handle.reset();
     }
-    if (auto pending = std::move(_pending)) {
-        pending->promise.addResult(std::move(outcome));
-        pending->promise.finish();
+    auto pending = std::move(_pending);
+    if (!pending) {
+        _ready = std::move(outcome);
+        return;
     }
+    // Chunk N is handed out: chunk N+1 is read meanwhile.
+    if (!_ended)
+        startJob();
+    pending->promise.addResult(std::move(outcome));
+    pending->promise.finish();
+}
+
+std::optional<QByteArray> FileChunkSource::unpack(Outcome outcome)
+{
+    if (!outcome.error.isEmpty())
+        throw IoError(outcome.error);
+    if (outcome.end)
+        return std::nullopt;
+    return std::move(outcome.bytes);
+}
+
+QCoro::Task<std::optional<QByteArray>> FileChunkSource::read()
+{
+    if (_cancelled)
+        co_return std::nullopt;
+    if (_pending)
+        throw std::logic_error("FileChunkSource::read: a read is already waiting");
+    if (_ready) {
+        Outcome outcome = std::move(*_ready);
+        _ready.reset();
+        if (!_ended)
+            startJob();
+        co_return unpack(std::move(outcome));
+    }
+    if (_ended)
+        co_return std::nullopt;
+
+    auto pending = std::make_shared<Pending>();
+    pending->promise.start();
+    _pending = pending;
+    // The chunk read ahead may still be on its way; then it answers this.
+    if (!_inFlight)
+        startJob();
+    const QFuture<Outcome> answer = pending->promise.future();
+    Outcome outcome = co_await answer;
+    co_return unpack(std::move(outcome));
 }
 
 void FileChunkSource::cancel()
@@ -187,16 +244,25 @@ void FileChunkSource::cancel()
     if (_cancelled)
         return;
     _cancelled = true;
+    _ready.reset();
+    _buffers[0] = QByteArray();
+    _buffers[1] = QByteArray();
     // A job still on the pool holds its own reference and closes the file
-    // when it returns; otherwise this closes it now.
+    // when it returns (or settle() drops the one it opened); otherwise this
+    // closes it now.
     _handle.reset();
-    settle(Outcome{{}, {}, true});
+    if (auto pending = std::move(_pending)) {
+        pending->promise.addResult(Outcome{{}, {}, true, {}});
+        pending->promise.finish();
+    }
 }
 
 QCoro::Task<> FileChunkSource::finished()
 {
-    if (_job.isRunning())
-        co_await qCoro(_job).waitForFinished();
+    while (_inFlight) {
+        const QFuture<void> idle = _idle->future();
+        co_await idle;
+    }
 }
 
 bool FileChunkSource::isOpen() const

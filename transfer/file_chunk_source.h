@@ -2,29 +2,38 @@
 
 #include "chunk_source.h"
 
-#include <QFuture>
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-// A file on disk as a ChunkSource. Each read() reads one chunk on Qt's
-// thread pool, so a slow disk never stalls the event loop, and nothing is
-// read ahead: the caller's pace is the reading's pace.
+template <typename T> class QPromise;
+
+// A file on disk as a ChunkSource. Opening and reading run on Qt's thread
+// pool, so a slow disk or a stalled network volume never freezes the window.
 //
-// The file is opened by open() and closed as soon as the end is reached, a
-// read fails, or cancel() is called (once a read already running on the
-// pool has returned); at the latest when the source is destroyed.
+// The file is opened by the first read(), never before. From then on the
+// source reads one chunk ahead: when it hands out chunk N it starts reading
+// chunk N+1 into its other buffer, so that reading the next chunk overlaps
+// sending this one. A chunk read ahead waits in a slot until it is asked
+// for; at most two chunks are held at once, the one handed out and the one
+// in the slot, and the caller's pace still paces the reading.
+//
+// The file is closed as soon as the end is reached, a read fails, or
+// cancel() is called (once a job already running on the pool has
+// returned); at the latest when the source is destroyed.
 class FileChunkSource : public ChunkSource {
 public:
     // Bytes per read(), chosen with bench/throughput/run.sh on loopback:
     // 4 MiB beat 256 KiB, 1 MiB, 8 MiB and 16 MiB in throughput and CPU
-    // per GiB, for about 9 MiB of memory above idle.
+    // per GiB.
     static constexpr qint64 chunkBytes = qint64(4) << 20;
 
-    // Opens `path` for reading. Throws IoError when it cannot be opened.
-    // `chunk` is for the benchmark that chose chunkBytes.
+    // A source for `path`; nothing is opened yet. A file that cannot be
+    // opened fails the first read() with IoError. `chunk` is for the
+    // benchmark that chose chunkBytes.
     static std::shared_ptr<FileChunkSource> open(const QString& path, qint64 chunk = chunkBytes);
 
     // The file's length in bytes, queried on the thread pool. Throws
@@ -36,19 +45,21 @@ public:
     FileChunkSource& operator=(const FileChunkSource&) = delete;
 
     // The next chunk, or none at the end of the file or after cancel().
-    // Throws IoError when reading fails. One read() at a time.
+    // Throws IoError when opening or reading fails. One read() at a time.
     QCoro::Task<std::optional<QByteArray>> read() override;
 
-    // Returns at once. A pending read() ends as the end of the file; later
-    // ones read nothing.
+    // Returns at once. The chunk read ahead is dropped, a pending read()
+    // ends as the end of the file, and later ones read nothing.
     void cancel() override;
 
-    // Completes once no read runs on the pool any more; by then the file is
+    // Completes once no job runs on the pool any more; by then the file is
     // closed if the source was cancelled or has ended.
     QCoro::Task<> finished() override;
 
-    // Whether the file is still open (for tests and diagnostics).
+    // Whether the file is still open, and whether a chunk read ahead waits
+    // to be asked for (for tests and diagnostics).
     bool isOpen() const;
+    bool chunkWaiting() const { return _ready.has_value(); }
 
     // Implementation details, public only so that the pool job can name them.
     struct Handle;
@@ -56,24 +67,38 @@ public:
         QByteArray bytes;
         QString error;
         bool end = false;
+        // Set by the job that opened the file.
+        std::shared_ptr<Handle> opened;
     };
 
 private:
     struct Pending;
 
-    FileChunkSource(std::shared_ptr<Handle> handle, qint64 chunk);
+    FileChunkSource(QByteArray path, qint64 chunk);
+    void startJob();
     void settle(Outcome outcome);
+    static std::optional<QByteArray> unpack(Outcome outcome);
 
+    const QByteArray _path;
+    const qint64 _chunk;
     std::shared_ptr<Handle> _handle;
-    qint64 _chunk;
     std::weak_ptr<Handle> _opened;
+    // The read() that waits for the job in flight.
     std::shared_ptr<Pending> _pending;
-    // Two buffers taken in turn: the caller still holds the previous chunk
-    // while the next is read, and the one before is free again by then, so
-    // steady reading allocates (and faults in) no new memory.
+    // A chunk (or the end, or a failure) read ahead and not asked for yet.
+    std::optional<Outcome> _ready;
+    // Two buffers taken in turn: the caller still holds the chunk handed
+    // out while the next is read into the other, and by the time that one
+    // is handed out the caller has let go of the first, so steady reading
+    // allocates (and faults in) no new memory.
     QByteArray _buffers[2];
     int _turn = 0;
-    QFuture<Outcome> _job;
+    // Our own record of a job on the pool. QFuture::isRunning() turns false
+    // before the watcher's finished() arrives, and trusting it would start
+    // a second job whose chunk could overtake the first.
+    bool _inFlight = false;
+    // Finished when the job in flight has been settled.
+    std::shared_ptr<QPromise<void>> _idle;
     bool _cancelled = false;
     bool _ended = false;
     // Continuations of pool jobs run in this object's thread, and not at all

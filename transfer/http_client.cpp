@@ -40,6 +40,8 @@ HttpClient::HttpClient(std::chrono::milliseconds connectTimeout)
     // Handlers only record and post a wake-up; they never run the waiter.
     QObject::connect(_socket, &QTcpSocket::errorOccurred, this,
                      [this](QAbstractSocket::SocketError error) {
+                         // Emitted before Qt aborts the socket on a failed write.
+                         keepEarlyBytes();
                          if (error == QAbstractSocket::RemoteHostClosedError)
                              _ended = true;
                          else if (!_socketError)
@@ -47,11 +49,17 @@ HttpClient::HttpClient(std::chrono::milliseconds connectTimeout)
                          poke();
                      });
     QObject::connect(_socket, &QTcpSocket::disconnected, this, [this] {
+        keepEarlyBytes();
         _ended = true;
         poke();
     });
     QObject::connect(_socket, &QTcpSocket::stateChanged, this, [this] { poke(); });
-    QObject::connect(_socket, &QTcpSocket::bytesWritten, this, [this] { poke(); });
+    // channelBytesWritten, not bytesWritten: Qt leaves out the latter when
+    // a write happens inside a bytesWritten handler.
+    QObject::connect(_socket, &QTcpSocket::channelBytesWritten, this, [this](int, qint64 bytes) {
+        _handed += bytes;
+        poke();
+    });
     QObject::connect(_socket, &QTcpSocket::readyRead, this, [this] { poke(); });
 }
 
@@ -82,6 +90,24 @@ void HttpClient::throwIfBroken() const
         throw SocketError(u"A conexão foi fechada."_s);
     if (_socketError)
         throw SocketError(*_socketError);
+}
+
+void HttpClient::keepEarlyBytes()
+{
+    // Only while no reply is being read, and within what the socket itself
+    // may buffer of it.
+    if (_reply || !_socket->isOpen())
+        return;
+    const qint64 room = replyReadBufferBytes - _early.size();
+    if (room > 0 && _socket->bytesAvailable() > 0)
+        _early += _socket->read(room);
+}
+
+// Writing on a socket that is no longer connected is refused here: Qt would
+// print a warning and drop the bytes.
+static bool writable(const QTcpSocket& socket, bool ended)
+{
+    return !ended && socket.state() == QAbstractSocket::ConnectedState;
 }
 
 QCoro::Task<> HttpClient::open(QUrl url)
@@ -122,8 +148,11 @@ void HttpClient::begin(const QByteArray& method, const QUrl& url, qint64 content
     head += "\r\n";
     _contentLength = contentLength;
     _bodyWritten = 0;
+    if (!writable(*_socket, _ended))
+        throw SocketError(u"O telefone encerrou a conexão."_s);
     if (_socket->write(head) != head.size())
         throw SocketError(_socket->errorString());
+    _queued += head.size();
 }
 
 void HttpClient::failBody(qint64 wouldBe)
@@ -138,9 +167,12 @@ void HttpClient::write(const QByteArray& bytes)
     throwIfBroken();
     if (_contentLength < 0 || bytes.size() > _contentLength - _bodyWritten)
         failBody(_bodyWritten + bytes.size());
+    if (!writable(*_socket, _ended))
+        throw SocketError(u"O telefone encerrou a conexão."_s);
     if (_socket->write(bytes) != bytes.size())
         throw SocketError(_socket->errorString());
     _bodyWritten += bytes.size();
+    _queued += bytes.size();
     // Hands what the system takes right now, instead of a loop turn later.
     _socket->flush();
 }
@@ -149,9 +181,11 @@ QCoro::Task<> HttpClient::flush()
 {
     for (;;) {
         throwIfBroken();
-        // Everything handed to the system counts as written, even if the
-        // phone has answered and closed since (it may reply early).
-        if (_socket->bytesToWrite() == 0)
+        // Everything the socket reported handed to the system counts as
+        // written, even if the phone has answered and closed since. An
+        // empty write buffer alone proves nothing: Qt empties it when the
+        // connection breaks.
+        if (_handed >= _queued)
             break;
         if (_ended || _socket->state() != QAbstractSocket::ConnectedState)
             throw SocketError(u"O telefone encerrou a conexão."_s);
@@ -172,6 +206,7 @@ QCoro::Task<int> HttpClient::finish(std::chrono::milliseconds headTimeout)
         failBody(_bodyWritten);
     co_await flush();
     _reply = std::make_unique<HttpReplyParser>();
+    _reply->feed(std::exchange(_early, {}));
     _timedOut = false;
     _timer.start(headTimeout);
     for (;;) {
@@ -212,6 +247,27 @@ QCoro::Task<QByteArray> HttpClient::readBody()
         co_await changed();
     }
     co_return _reply->body();
+}
+
+std::optional<QByteArray> HttpClient::earlyRefusal()
+{
+    if (_reply || _forced)
+        return std::nullopt;
+    keepEarlyBytes();
+    HttpReplyParser reply;
+    try {
+        reply.feed(_early);
+        if (!reply.headDone() || (reply.status() >= 200 && reply.status() <= 299))
+            return std::nullopt;
+        // The connection is gone: a body it delimits is complete now.
+        reply.end();
+    } catch (const ExpectedFailure&) {
+        // A refusal whose body was cut or malformed: its status still stands.
+        if (!reply.headDone() || (reply.status() >= 200 && reply.status() <= 299))
+            return std::nullopt;
+        return QByteArray();
+    }
+    return reply.done() ? reply.body() : QByteArray();
 }
 
 void HttpClient::forceClose()

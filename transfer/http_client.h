@@ -49,8 +49,9 @@ public:
     // aborted and IoError thrown, so no body of another length goes out.
     void write(const QByteArray& bytes);
 
-    // Waits until nothing is left to write. Throws SocketError when the
-    // connection breaks or is force-closed.
+    // Waits until the socket reports every byte written so far as handed to
+    // the system. Throws SocketError when the connection breaks or is
+    // force-closed first: bytes the socket dropped never count as sent.
     QCoro::Task<> flush();
 
     // Ends the request and waits at most `headTimeout` for the reply's
@@ -63,6 +64,12 @@ public:
     // The reply body, read to its end without a time limit; at most
     // HttpReplyParser::bodyLimit bytes, else FormatError.
     QCoro::Task<QByteArray> readBody();
+
+    // After a failed write or flush: the body of a reply that the phone
+    // sent before the connection broke, when that reply's head is complete
+    // and its status is outside 200-299; none otherwise. An early 2xx is
+    // no answer to a body that did not arrive whole.
+    std::optional<QByteArray> earlyRefusal();
 
     // Drops the connection at once; every pending and later operation fails.
     void forceClose();
@@ -83,6 +90,7 @@ private:
     void throwIfBroken() const;
     [[noreturn]] void failBody(qint64 wouldBe);
     void readReply();
+    void keepEarlyBytes();
 
     std::chrono::milliseconds _connectTimeout;
     QTcpSocket* _socket;
@@ -95,5 +103,11 @@ private:
     bool _pokePosted = false;
     qint64 _contentLength = -1;
     qint64 _bodyWritten = 0;
+    // Request bytes given to the socket, and those it reported written.
+    qint64 _queued = 0;
+    qint64 _handed = 0;
+    // What the phone sent before we read its reply, saved when the
+    // connection ends: Qt drops its read buffer when it aborts a socket.
+    QByteArray _early;
     std::unique_ptr<HttpReplyParser> _reply;
 };

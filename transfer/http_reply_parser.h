@@ -9,6 +9,10 @@
 class HttpReplyParser {
 public:
     static constexpr qint64 bodyLimit = qint64(1) << 20;
+    // Bytes held that the parser cannot use yet: the framing around the
+    // body, such as a chunk header or a trailer that never ends. Beast
+    // bounds the head itself (8 KiB) but not these.
+    static constexpr qint64 framingLimit = 64 * 1024;
 
     HttpReplyParser();
     ~HttpReplyParser();
@@ -17,7 +21,8 @@ public:
 
     // Appends bytes from the connection and parses what it can; bytes that
     // cannot be used yet are kept for the next call. Throws FormatError for
-    // a malformed reply or a body above bodyLimit.
+    // a malformed reply, a body above bodyLimit or unparsed framing above
+    // framingLimit.
     void feed(const QByteArray& bytes);
 
     // The connection ended. Completes a body delimited by the end of the

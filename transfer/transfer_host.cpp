@@ -23,6 +23,9 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <cerrno>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <qcoro/qcorotimer.h>
 #include <sys/socket.h>
 
@@ -38,6 +41,42 @@ QString dottedDecimal(const QHostAddress& address)
     bool isIpv4 = false;
     const quint32 ipv4 = address.toIPv4Address(&isIpv4);
     return isIpv4 ? QHostAddress(ipv4).toString() : address.toString();
+}
+
+// Whether the peer has already ended this connection although its end has
+// not been read yet: a non-blocking peek that meets the end of the stream
+// or an error. Bytes still waiting mean it has not.
+bool endedUnread(const QTcpSocket& socket)
+{
+    const qintptr fd = socket.socketDescriptor();
+    if (fd < 0)
+        return true;
+    char byte = 0;
+    ssize_t got = -1;
+    do {
+        got = ::recv(int(fd), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    } while (got < 0 && errno == EINTR);
+    return got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+}
+
+// TCP keepalive with a user timeout: a phone that vanished without closing
+// stops answering the probes, and the system ends the connection, which
+// reaches us as an error. The probes carry no bytes of the protocol.
+void keepAlive(QTcpSocket& socket, const TransferTimeouts& timeouts)
+{
+    socket.setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+    const int fd = int(socket.socketDescriptor());
+    if (fd < 0)
+        return;
+    const int idle = int(timeouts.keepaliveIdle.count());
+    const int interval = int(timeouts.keepaliveInterval.count());
+    const int probes = timeouts.keepaliveProbes;
+    // Unanswered data or probes for this long end the connection too.
+    const unsigned userTimeout = unsigned(idle + interval * probes) * 1000u;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &userTimeout, sizeof userTimeout);
 }
 
 void destroy(QTcpSocket* socket)
@@ -114,12 +153,18 @@ QCoro::Task<quint16> TransferHost::listen()
 
 void TransferHost::_accept(QTcpSocket* connection)
 {
+    // A phone that closed and connected again at once: its new connection
+    // may be accepted before the old one's end has been read. That one is
+    // gone, so it ends now and the newcomer is served.
+    if (!_closed && _socket && endedUnread(*_socket))
+        disconnect();
     if (_closed || _socket) {
         destroy(connection);
         return;
     }
     _socket = connection;
     connection->setReadBufferSize(controlReadBufferBytes);
+    keepAlive(*connection, _timeouts);
     connection->write("OK\n", 3);
 
     auto state = std::make_shared<Connection>();

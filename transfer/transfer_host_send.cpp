@@ -27,6 +27,11 @@ QString strictUtf8(const QByteArray& bytes)
     return std::move(*text);
 }
 
+QString refusalText(const QString& body)
+{
+    return body.isEmpty() ? u"Envio recusado."_s : body;
+}
+
 struct Upload {
     const TransferHost& host;
     std::shared_ptr<const Destination> destination;
@@ -69,12 +74,21 @@ QCoro::Task<QString> transfer(const Upload& upload)
         if (!chunk)
             break;
         throwIfCancelled(upload.cancellation);
-        if (!chunk->isEmpty())
-            upload.client.write(*chunk);
-        co_await upload.client.flush();
+        try {
+            if (!chunk->isEmpty())
+                upload.client.write(*chunk);
+            co_await upload.client.flush();
+        } catch (const SocketError&) {
+            // A phone may refuse before it has read the body, and close: its
+            // reason is what the user should read, not the broken write.
+            if (std::optional<QByteArray> refusal = upload.client.earlyRefusal())
+                throw HttpError(refusalText(strictUtf8(*refusal)));
+            throw;
+        }
         total += chunk->size();
-        // The next chunk is asked for only after this, so at most one chunk
-        // is held at a time and the network paces the reading.
+        // The next chunk is asked for only after this, so the network paces
+        // the reading: besides this chunk the reader holds at most the one
+        // it reads ahead.
         upload.progress(total);
     }
     throwIfCancelled(upload.cancellation);
@@ -82,7 +96,7 @@ QCoro::Task<QString> transfer(const Upload& upload)
     const int status = co_await upload.client.finish(upload.replyHead);
     const QString text = strictUtf8(co_await upload.client.readBody());
     if (status < 200 || status > 299)
-        throw HttpError(text.isEmpty() ? u"Envio recusado."_s : text);
+        throw HttpError(refusalText(text));
     co_return text;
 }
 

@@ -11,11 +11,12 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QPromise>
 #include <QTcpSocket>
 #include <QTimer>
 #include <cstdio>
+#include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
-#include <qcoro/qcorotimer.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -26,7 +27,20 @@ constexpr const char* session = "11111111-2222-3333-4444-555555555555";
 
 QCoro::Task<int> run(QStringList args)
 {
-    auto host = TransferHost::create([] {});
+    // Settled by the change callback once the phone's target is current,
+    // or by the time limit: a small file then measures the upload, not a
+    // polling interval.
+    auto named = std::make_shared<QPromise<void>>();
+    named->start();
+    auto settleNamed = [named] {
+        if (!named->future().isFinished())
+            named->finish();
+    };
+    std::shared_ptr<TransferHost> host;
+    host = TransferHost::create([&host, settleNamed] {
+        if (host && host->destination())
+            settleNamed();
+    });
     const quint16 controlPort = co_await host->listen();
     if (args.value(1) == u"--idle"_s) {
         co_await host->close();
@@ -46,8 +60,11 @@ QCoro::Task<int> run(QStringList args)
         R"(","maxBytes":1099511627776,"extensions":".bin"})" + "\n";
     phone.write(line);
     phone.flush();
-    for (int i = 0; i < 500 && !host->destination(); ++i)
-        co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, &limit, settleNamed);
+    limit.start(5000);
+    co_await named->future();
     if (!host->destination())
         co_return 3;
 

@@ -2,10 +2,13 @@
 // chunks of each case arrive as reads of their own, in order.
 #include "control_host.h"
 #include "control_lines.h"
+#include "namespace_link.h"
 #include "qt_print.h"
 #include "spin.h"
 
 #include <gtest/gtest.h>
+#include <memory>
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
@@ -39,12 +42,25 @@ Seen targetSeen(const char* device)
     return {QString::fromUtf8(device), true};
 }
 
+// What the phone does after its last chunk.
+enum class Then {
+    Stay,
+    HangUp,          // closes its end
+    ReconnectAtOnce, // closes its end and at once connects again
+    Vanish,          // is cut off without closing, as when its Wi-Fi drops
+};
+
+// Short enough for a test, through the same settings production uses.
+const TransferTimeouts quickKeepalive{.keepaliveIdle = std::chrono::seconds(1),
+                                      .keepaliveInterval = std::chrono::seconds(1),
+                                      .keepaliveProbes = 1};
+
 struct WireCase {
     const char* label;
     QList<QByteArray> chunks;
     QList<Seen> changes; // every onChanged, in order
     bool dropped;
-    bool hangUp = false; // the phone closes its end after the last chunk
+    Then then = Then::Stay;
 };
 
 void PrintTo(const WireCase& c, std::ostream* out)
@@ -57,16 +73,42 @@ class ControlWire : public ::testing::TestWithParam<WireCase> {};
 TEST_P(ControlWire, AppliesOrDrops)
 {
     const WireCase& c = GetParam();
-    ControlHost fixture;
+    // A phone that vanishes needs a link that can be cut: two network
+    // namespaces, the phone in the far one.
+    std::unique_ptr<NamespaceLink> link;
+    if (c.then == Then::Vanish) {
+        if (const auto why = NamespaceLink::unavailable())
+            GTEST_SKIP() << "needs a network namespace: " << why->toStdString();
+        link = std::make_unique<NamespaceLink>();
+        ASSERT_TRUE(link->ready());
+    }
+    ControlHost fixture(link ? quickKeepalive : TransferTimeouts{});
     ScriptedPhone phone;
-    ASSERT_TRUE(fixture.greet(phone));
+    if (link) {
+        const int fd = link->connectFromFar(fixture.port());
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(phone.socket().setSocketDescriptor(fd));
+        ASSERT_EQ(phone.readAtLeast(3), QByteArray("OK\n"));
+    } else {
+        ASSERT_TRUE(fixture.greet(phone));
+    }
 
     phone.sendChunks(c.chunks);
-    if (c.hangUp)
+    std::optional<ScriptedPhone> next;
+    if (c.then == Then::HangUp || c.then == Then::ReconnectAtOnce)
         phone.hangUp();
-    if (c.dropped) {
+    if (c.then == Then::ReconnectAtOnce) {
+        // Its old connection has ended, unread: the phone may come back at once.
+        next.emplace();
+        EXPECT_TRUE(fixture.greet(*next)) << "the returning phone is greeted";
+        EXPECT_TRUE(fixture.host().connected());
+    } else if (c.then == Then::Vanish) {
+        link->cut();
+        // Keepalive probes go unanswered; the host gives the phone up.
+        ASSERT_TRUE(spinUntil([&] { return !fixture.host().connected(); }, 10s));
+    } else if (c.dropped) {
         ASSERT_TRUE(spinUntil([&] { return !fixture.host().connected(); }, 3s));
-        if (!c.hangUp) {
+        if (c.then == Then::Stay) {
             EXPECT_TRUE(phone.waitForClose(3s));
         }
     } else {
@@ -125,6 +167,7 @@ const WireCase wireCases[] = {
      {gone},
      true},
     {"not JSON", {"hello\n"}, {gone}, true},
+    {"NUL after the object", {idle("A") + QByteArray(1, '\0') + "x\n"}, {gone}, true},
     {"not an object", {"[1,2]\n"}, {gone}, true},
     {"device not text", {message(R"("version":1,"device":7,"type":"idle")")}, {gone}, true},
     {"device empty", {idle("") + '\n'}, {idleSeen("")}, false},
@@ -148,7 +191,22 @@ const WireCase wireCases[] = {
      {idle("A") + '\n' + idle("Tail")},
      {idleSeen("A"), gone},
      true,
-     true},
+     Then::HangUp},
+    {"phone that leaves after a good line and returns at once",
+     {idle("A") + '\n'},
+     {idleSeen("A"), gone},
+     true,
+     Then::ReconnectAtOnce},
+    {"phone that leaves without a word and returns at once",
+     {},
+     {gone},
+     true,
+     Then::ReconnectAtOnce},
+    {"phone that vanishes after a good line",
+     {idle("A") + '\n'},
+     {idleSeen("A"), gone},
+     true,
+     Then::Vanish},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, ControlWire, ::testing::ValuesIn(wireCases));

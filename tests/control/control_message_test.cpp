@@ -122,6 +122,13 @@ const LineCase lineCases[] = {
     {"single quotes", R"({'version':1,'device':'P','type':'idle'})", Kind::Format},
     {"NUL inside", QByteArray(R"({"version":1,"device":"P","type":"idle"})").insert(1, '\0'),
      Kind::Format},
+    // nlohmann's lexer stops at a NUL; a raw NUL is never part of JSON text.
+    {"NUL after the object",
+     QByteArray(R"({"version":1,"device":"P","type":"idle"})").append('\0').append("anything"),
+     Kind::Format},
+    {"NUL alone after the object",
+     QByteArray(R"({"version":1,"device":"P","type":"idle"})").append('\0'), Kind::Format},
+    {"escaped NUL inside a string stays valid", idleWithDevice(R"(a\u0000b)"), Kind::Idle},
     {"byte order mark",
      "\xEF\xBB\xBF"
      R"({"version":1,"device":"P","type":"idle"})",

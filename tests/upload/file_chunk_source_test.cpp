@@ -30,8 +30,6 @@ void awaitFinished(FileChunkSource& source)
     EXPECT_TRUE(settle(finished));
 }
 
-} // namespace
-
 TEST_P(FileChunkSourceSizes, ReadsTheWholeFileInFullChunksThenCloses)
 {
     const qint64 size = GetParam();
@@ -62,17 +60,100 @@ TEST_P(FileChunkSourceSizes, ReadsTheWholeFileInFullChunksThenCloses)
 INSTANTIATE_TEST_SUITE_P(Sizes, FileChunkSourceSizes,
                          ::testing::Values(0, 1, FileChunkSource::chunkBytes - 1,
                                            FileChunkSource::chunkBytes,
-                                           2 * FileChunkSource::chunkBytes + 1));
+                                           2 * FileChunkSource::chunkBytes + 1),
+                         [](const ::testing::TestParamInfo<qint64>& info) {
+                             return "bytes_" + std::to_string(info.param);
+                         });
 
-TEST_F(FileChunkSourceTest, CancelBeforeAnyReadClosesAtOnceAndNeverReads)
+TEST_F(FileChunkSourceTest, NothingIsOpenedBeforeTheFirstReadAndCancelNeverReads)
 {
     const QString path = writeFile(dir, u"a.bin"_qs, 100);
     auto source = FileChunkSource::open(path);
-    EXPECT_EQ(openDescriptorsFor(path), 1);
+    spinFor(50ms);
+    EXPECT_EQ(openDescriptorsFor(path), 0);
     source->cancel();
+    EXPECT_FALSE(readOne(*source));
+    awaitFinished(*source);
     EXPECT_FALSE(source->isOpen());
     EXPECT_EQ(openDescriptorsFor(path), 0);
+}
+
+// Block i of the file holds the byte 'a' + i throughout.
+QString writeBlocks(const QTemporaryDir& dir, int blocks)
+{
+    const QString path = dir.filePath(u"blocks.bin"_qs);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    for (int i = 0; i < blocks; ++i)
+        file.write(QByteArray(FileChunkSource::chunkBytes, char('a' + i)));
+    return path;
+}
+
+void overwriteBlock(const QString& path, int block, char with)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.seek(block * FileChunkSource::chunkBytes));
+    file.write(QByteArray(FileChunkSource::chunkBytes, with));
+}
+
+} // namespace
+
+// Chunk N+1 is read as chunk N is handed out, and no further: what the file
+// holds at that moment is what the caller gets.
+TEST_F(FileChunkSourceTest, ReadsExactlyOneChunkAhead)
+{
+    const QString path = writeBlocks(dir, 3);
+    auto source = FileChunkSource::open(path);
+    auto first = readOne(*source);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->at(0), 'a');
+    ASSERT_TRUE(spinUntil([&] { return source->chunkWaiting(); }, 5s));
+    spinFor(50ms);
+    overwriteBlock(path, 1, 'X');
+    overwriteBlock(path, 2, 'Y');
+    auto second = readOne(*source);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(*second, QByteArray(FileChunkSource::chunkBytes, 'b'))
+        << "read ahead, before the change";
+    auto third = readOne(*source);
+    ASSERT_TRUE(third);
+    EXPECT_EQ(*third, QByteArray(FileChunkSource::chunkBytes, 'Y')) << "not read two ahead";
     EXPECT_FALSE(readOne(*source));
+    awaitFinished(*source);
+    EXPECT_EQ(openDescriptorsFor(path), 0);
+}
+
+TEST_F(FileChunkSourceTest, CancelDropsTheChunkReadAheadAndCloses)
+{
+    const QString path = writeBlocks(dir, 3);
+    auto source = FileChunkSource::open(path);
+    ASSERT_TRUE(readOne(*source));
+    ASSERT_TRUE(spinUntil([&] { return source->chunkWaiting(); }, 5s));
+    source->cancel();
+    EXPECT_FALSE(source->chunkWaiting());
+    EXPECT_FALSE(readOne(*source));
+    awaitFinished(*source);
+    EXPECT_FALSE(source->isOpen());
+    EXPECT_EQ(openDescriptorsFor(path), 0);
+}
+
+// A request that overtakes the read ahead waits for it instead of starting
+// a second read: the chunks come in the file's order.
+TEST_F(FileChunkSourceTest, BackToBackReadsKeepTheFileOrder)
+{
+    const int blocks = 16;
+    const QString path = writeBlocks(dir, blocks);
+    auto source = FileChunkSource::open(path);
+    QByteArray order;
+    while (auto chunk = readOne(*source)) {
+        ASSERT_EQ(chunk->size(), FileChunkSource::chunkBytes);
+        EXPECT_EQ(chunk->count(chunk->at(0)), chunk->size());
+        order += chunk->at(0);
+    }
+    EXPECT_EQ(order, QByteArray("abcdefghijklmnop"));
+    awaitFinished(*source);
+    EXPECT_EQ(openDescriptorsFor(path), 0);
 }
 
 TEST_F(FileChunkSourceTest, CancelWhileReadingEndsThatReadAsTheEnd)
@@ -105,9 +186,15 @@ TEST_F(FileChunkSourceTest, ReadFailureIsIoErrorAndCloses)
 TEST_F(FileChunkSourceTest, OpenAndLengthRefuseWhatIsNoReadableFile)
 {
     const QString missing = dir.filePath(u"missing.mp3"_qs);
-    EXPECT_THROW(FileChunkSource::open(missing), IoError);
-    EXPECT_THROW(FileChunkSource::open(dir.path()), IoError);
     for (const QString& path : {missing, dir.path()}) {
+        // The opening happens on the pool, with the first read.
+        auto source = FileChunkSource::open(path);
+        std::exception_ptr error;
+        EXPECT_FALSE(readOne(*source, &error));
+        ASSERT_TRUE(error) << path.toStdString();
+        EXPECT_THROW(std::rethrow_exception(error), IoError);
+        awaitFinished(*source);
+        EXPECT_FALSE(readOne(*source)) << "stays ended";
         auto length = start(FileChunkSource::length(path));
         ASSERT_TRUE(settle(length));
         EXPECT_EQ(failureOf(*length).type, "IoError") << path.toStdString();

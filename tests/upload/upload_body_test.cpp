@@ -33,6 +33,41 @@ TEST_F(UploadTest, RequestHeadAndBodyOnTheWire)
     expectCleanedUp();
 }
 
+// Every 4 MiB block differs, so a chunk read out of turn (the read ahead
+// overtaken by a second read) shows in the bytes the phone receives.
+TEST_F(UploadTest, ChunksArriveInTheFileOrder)
+{
+    const int blocks = 7;
+    const qint64 length = blocks * FileChunkSource::chunkBytes + 5;
+    const QString path = dir.filePath(u"blocks.mp3"_s);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        for (int i = 0; i < blocks; ++i)
+            file.write(QByteArray(FileChunkSource::chunkBytes, char('A' + i)));
+        file.write("tail!");
+    }
+    destination = target(std::nullopt, R"({"maxBytes": 67108864})");
+    endpoint.setStoreLimit(length);
+    auto result = send(u"blocks.mp3"_s, length, FileChunkSource::open(path));
+    ASSERT_TRUE(settle(result, 30s));
+    ASSERT_EQ(failureOf(*result).type, "none") << failureOf(*result).message.toStdString();
+    const QByteArray& body = endpoint.last().body;
+    ASSERT_EQ(body.size(), length);
+    QByteArray order;
+    for (int i = 0; i < blocks; ++i) {
+        const QByteArray block =
+            body.mid(i * FileChunkSource::chunkBytes, FileChunkSource::chunkBytes);
+        EXPECT_EQ(block.count(block.at(0)), block.size()) << "block " << i << " is mixed";
+        order += block.at(0);
+    }
+    EXPECT_EQ(order, QByteArray("ABCDEFG"));
+    EXPECT_EQ(body.right(5), QByteArray("tail!"));
+    EXPECT_EQ(progress.size(), blocks + 1);
+    expectCleanedUp();
+    EXPECT_EQ(openDescriptorsFor(path), 0);
+}
+
 TEST_F(UploadTest, EmptyChunksAreFlushedAndReportedButNotCounted)
 {
     auto source = std::make_shared<ScriptedChunkSource>(QList<QByteArray>{"", "abc", "", "de", ""});

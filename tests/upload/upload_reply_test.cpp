@@ -6,11 +6,20 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+// When the phone acts.
+enum class Phone {
+    AfterBody,    // answers once it has read the whole body, then closes
+    AfterHead,    // answers right after the head and closes unread
+    ResetMidBody, // says the reply bytes right after the head, then resets
+                  // the connection after 1 MiB of the body
+};
+
 struct ReplyCase {
     const char* label;
     QByteArray reply; // raw bytes the endpoint answers with, then closes
     std::string type; // "none" for success
     QString text;     // the result, or the failure's message when it has one
+    Phone phone = Phone::AfterBody;
 };
 
 QByteArray status(int code, const QByteArray& body, const QByteArray& headers = {})
@@ -35,11 +44,27 @@ const QString notUtf8 = u"A resposta do telefone não é um texto UTF-8 válido.
 TEST_P(UploadReply, StatusAndBodyDecideTheOutcome)
 {
     const ReplyCase& c = GetParam();
+    const QtMessages messages;
     endpoint.answerRaw(c.reply);
-    const QString path = writeFile(dir, u"song.mp3"_s, 3000);
+    // A body far beyond what loopback's socket buffers hold, so that the
+    // phone acts while the upload is still writing.
+    const qint64 length = c.phone == Phone::AfterBody ? 3000 : qint64(64) << 20;
+    if (c.phone == Phone::AfterHead)
+        endpoint.setBehaviour(ScriptedHttpEndpoint::Behaviour::AnswerEarly);
+    if (c.phone == Phone::ResetMidBody) {
+        endpoint.setBehaviour(ScriptedHttpEndpoint::Behaviour::CloseAfter);
+        endpoint.setCloseAfterBytes(1 << 20);
+        endpoint.sayAfterHead(c.reply);
+    }
+    if (c.phone != Phone::AfterBody)
+        destination = target(std::nullopt, R"({"maxBytes": 1073741824})");
+    const QString path = writeFile(dir, u"song.mp3"_s, length,
+                                   c.phone == Phone::AfterBody ? "0123456789abcdef" : QByteArray());
     auto source = FileChunkSource::open(path);
-    auto result = send(u"song.mp3"_s, 3000, source);
+    auto result = send(u"song.mp3"_s, length, source);
     ASSERT_TRUE(settle(result));
+    spinFor(20ms);
+    EXPECT_EQ(messages.logged(), QStringList()) << "nothing reaches stderr";
     const Failure failure = failureOf(*result);
     EXPECT_EQ(failure.type, c.type);
     if (c.type == "none") {
@@ -47,7 +72,11 @@ TEST_P(UploadReply, StatusAndBodyDecideTheOutcome)
     } else if (!c.text.isNull()) {
         EXPECT_EQ(failure.message, c.text);
     }
-    EXPECT_EQ(endpoint.last().bodyBytes, 3000);
+    if (c.phone == Phone::AfterBody)
+        EXPECT_EQ(endpoint.last().bodyBytes, 3000);
+    else
+        EXPECT_LT(progress.value(progress.size() - 1), length)
+            << "no file cut short counts as sent";
     expectCleanedUp();
     EXPECT_FALSE(source->isOpen());
     EXPECT_EQ(openDescriptorsFor(path), 0);
@@ -61,9 +90,17 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"ok_empty", status(200, ""), "none", u""_s},
         ReplyCase{"no_content", "HTTP/1.1 204 No Content\r\n\r\n", "none", u""_s},
         ReplyCase{"ok_299", status(299, "fim"), "none", u"fim"_s},
-        // An interim 1xx reply carries no body by HTTP's rules.
-        ReplyCase{"s199_empty", status(199, ""), "HttpError", refused},
-        ReplyCase{"s199_body", status(199, "cedo"), "HttpError", refused},
+        // Interim 1xx replies are skipped, as HTTP/1.1 asks of a client; the
+        // final reply after them decides. 101 is no interim reply here.
+        ReplyCase{"continue_then_ok", "HTTP/1.1 100 Continue\r\n\r\n" + status(200, "Recebido"),
+                  "none", u"Recebido"_s},
+        ReplyCase{"two_interim_then_refusal",
+                  "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 199 X\r\nA: b\r\n\r\n" +
+                      status(404, "Sem lugar"),
+                  "HttpError", u"Sem lugar"_s},
+        ReplyCase{"s199_then_close", "HTTP/1.1 199 X\r\n\r\n", "SocketError", {}},
+        ReplyCase{"s101_is_a_refusal", "HTTP/1.1 101 Switching Protocols\r\nUpgrade: x\r\n\r\n",
+                  "HttpError", refused},
         ReplyCase{"s300_empty", status(300, ""), "HttpError", refused},
         ReplyCase{"s300_body", status(300, "Escolha"), "HttpError", u"Escolha"_s},
         ReplyCase{"redirect_not_followed", status(302, "", "Location: http://127.0.0.1:1/x\r\n"),
@@ -84,6 +121,15 @@ INSTANTIATE_TEST_SUITE_P(
                   u"A resposta do telefone é longa demais."_s},
         ReplyCase{"endless_body_over_limit", "HTTP/1.1 200 OK\r\n\r\n" + QByteArray(3 << 20, 'a'),
                   "FormatError", u"A resposta do telefone é longa demais."_s},
+        // Chunked framing that never ends is bounded like the body.
+        ReplyCase{"chunk_header_never_ends",
+                  "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1;x=" +
+                      QByteArray(1 << 20, 'x'),
+                  "FormatError", u"A resposta do telefone é longa demais."_s},
+        ReplyCase{"trailer_never_ends",
+                  "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nok\r\n0\r\nX-T: " +
+                      QByteArray(1 << 20, 'x'),
+                  "FormatError", u"A resposta do telefone é longa demais."_s},
         ReplyCase{"not_http", "SSH-2.0-nope\r\n\r\n", "FormatError", {}},
         ReplyCase{"no_reply", "", "SocketError", {}},
         ReplyCase{
@@ -92,7 +138,23 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"truncated_sequence", status(200, "ok\xE2\x82"), "FormatError", notUtf8},
         ReplyCase{"overlong", status(200, "\xC0\x80"), "FormatError", notUtf8},
         ReplyCase{"surrogate", status(200, "\xED\xA0\x80"), "FormatError", notUtf8},
-        ReplyCase{"not_utf8_refusal", status(500, "\xFF"), "FormatError", notUtf8}),
+        ReplyCase{"not_utf8_refusal", status(500, "\xFF"), "FormatError", notUtf8},
+        // The phone refuses before it has read the body: its reason counts,
+        // not the broken write that follows.
+        ReplyCase{"early_refusal", status(413, "Grande demais"), "HttpError", u"Grande demais"_s,
+                  Phone::AfterHead},
+        ReplyCase{"early_refusal_empty", status(507, ""), "HttpError", refused, Phone::AfterHead},
+        // A file that did not arrive whole is never shown as received.
+        ReplyCase{
+            "early_ok_then_cut", status(200, "Recebido"), "SocketError", {}, Phone::AfterHead},
+        // What the phone said fills our read buffer, so that the reset shows
+        // on a write; the flush must not pass on the emptied write buffer.
+        ReplyCase{"reset_mid_body", "", "SocketError", {}, Phone::ResetMidBody},
+        ReplyCase{"talks_then_resets_mid_body",
+                  status(200, QByteArray(256 << 10, 'x')),
+                  "SocketError",
+                  {},
+                  Phone::ResetMidBody}),
     [](const auto& info) { return std::string(info.param.label); });
 
 class UploadReplyTimeout : public UploadTest {

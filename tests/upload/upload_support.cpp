@@ -6,6 +6,38 @@
 #include <climits>
 #include <unistd.h>
 
+namespace {
+
+QStringList loggedMessages;
+QtMessageHandler previousHandler = nullptr;
+
+void recordMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    // Debug output of our own categories is off unless asked for; anything
+    // that does come is a message someone would read on stderr.
+    loggedMessages.append(text);
+    if (previousHandler)
+        previousHandler(type, context, text);
+}
+
+} // namespace
+
+QtMessages::QtMessages()
+{
+    loggedMessages.clear();
+    previousHandler = qInstallMessageHandler(recordMessage);
+}
+
+QtMessages::~QtMessages()
+{
+    qInstallMessageHandler(previousHandler);
+}
+
+const QStringList& QtMessages::logged() const
+{
+    return loggedMessages;
+}
+
 int openDescriptorsFor(const QString& path)
 {
     const QByteArray wanted = QFile::encodeName(QFileInfo(path).canonicalFilePath());

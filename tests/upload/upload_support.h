@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <chrono>
 #include <exception>
@@ -96,6 +97,17 @@ template <typename T> Failure failureOf(const Finished<T>& finished)
         return {typeid(e).name(), QString::fromUtf8(e.what())};
     }
 }
+
+// Every Qt message (warnings included) logged while it lives; nothing of
+// the link may reach stderr in normal operation.
+class QtMessages {
+public:
+    QtMessages();
+    ~QtMessages();
+    QtMessages(const QtMessages&) = delete;
+    QtMessages& operator=(const QtMessages&) = delete;
+    const QStringList& logged() const;
+};
 
 // Descriptors of this process open on `path` (Linux /proc).
 int openDescriptorsFor(const QString& path);
