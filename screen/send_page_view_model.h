@@ -29,6 +29,9 @@ struct SendPageViewModel {
     QString cancelLabel;
     bool cancelEnabled = false;
     bool waitingVisible = false;
+    // How much of how much, how fast, how long: only while the current file
+    // is still being sent (below 100 %), under the progress bar.
+    std::optional<QString> figures;
 
     // The result lines, oldest first; the list shows only when there are some.
     QStringList log;
