@@ -1,5 +1,6 @@
 #include "application_icon.h"
 #include "main_window.h"
+#include "platform_services.h"
 #include "single_instance.h"
 
 #include <QApplication>
@@ -25,5 +26,9 @@ int main(int argc, char** argv)
     instance.setWindow(window);
 #endif
     window->show();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // The services hold bus connections and objects of the application:
+    // they end before it does, not among the static objects after it.
+    PlatformServices::instance() = {};
+    return status;
 }

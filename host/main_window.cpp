@@ -5,9 +5,13 @@
 #include "file_drop_target.h"
 #include "file_open_panel.h"
 #include "platform_services.h"
+#include "window_batch_notice.h"
 
 #ifdef Q_OS_MACOS
+#include "macos/iopm_sleep_inhibitor.h"
 #include "macos/macos_services.h"
+#else
+#include "linux/dbus_sleep_inhibitor.h"
 #endif
 
 #include <QPointer>
@@ -17,9 +21,9 @@
 const QList<MainWindow::Registration>& MainWindow::registrations()
 {
     static const QList<Registration> all = {
-        {"broadcaster", registerDnssdBroadcaster},
-        {"drop target", registerFileDropTarget},
-        {"file-open panel", registerFileOpenPanel},
+        {"broadcaster", registerDnssdBroadcaster},  {"drop target", registerFileDropTarget},
+        {"file-open panel", registerFileOpenPanel}, {"sleep inhibitor", registerSleepInhibitor},
+        {"batch notice", registerBatchNotice},
     };
     return all;
 }

@@ -29,7 +29,8 @@ public:
         void (*install)(PlatformServices& services);
     };
     // In the order the app relies on: broadcaster, drop target, file-open
-    // panel (which brings the bookmark access with it).
+    // panel (which brings the bookmark access with it), then the sleep
+    // inhibitor and the batch notice.
     static const QList<Registration>& registrations();
 
 private:

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "batch_notice.h"
+#include "sleep_inhibitor.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -98,8 +101,9 @@ public:
 };
 
 // The one registry. The host fills the native halves at start-up in the
-// order broadcaster, drop target, file-open panel; the app's entry then
-// installs the panel that the send queue uses.
+// order broadcaster, drop target, file-open panel, then the sleep inhibitor
+// and the batch notice; the app's entry then installs the panel that the
+// send queue uses. The last two are optional: a batch runs the same without.
 struct PlatformServices {
     BroadcasterFactory broadcaster;
     DropTargetFactory dropTarget;
@@ -108,6 +112,8 @@ struct PlatformServices {
     // The panel the send queue uses, installed by the app's start-up step.
     std::shared_ptr<FileOpenPanel> filePanel;
     std::shared_ptr<BookmarkAccess> bookmarks;
+    std::shared_ptr<SleepInhibitor> sleepInhibitor;
+    std::shared_ptr<BatchNotice> batchNotice;
 
     static PlatformServices& instance();
 };

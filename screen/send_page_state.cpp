@@ -9,6 +9,7 @@
 
 #include <QRandomGenerator>
 #include <QTimer>
+#include <chrono>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -31,6 +32,12 @@ QCoro::Task<> stopAnnouncement([[maybe_unused]] std::shared_ptr<SendPageState> s
     }
 }
 
+qint64 steadyMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 } // namespace
 
 std::shared_ptr<SendPageState> SendPageState::create(Options options)
@@ -39,8 +46,14 @@ std::shared_ptr<SendPageState> SendPageState::create(Options options)
 }
 
 SendPageState::SendPageState(Options options)
-    : _options(std::move(options)), _queue(*this, _options.openFile)
+    : _options(std::move(options)), _queue(*this, _options.openFile),
+      _figures(_options.clock ? _options.clock : TransferFigures::Clock(steadyMs))
 {
+    _figuresTick.setInterval(figuresTickMs);
+    QObject::connect(&_figuresTick, &QTimer::timeout, &_redrawContext, [this] {
+        if (_mounted)
+            requestRedraw();
+    });
 }
 
 QString SendPageState::nameFor(quint32 draw)
@@ -107,6 +120,10 @@ void SendPageState::dispose()
     _mounted = false;
     if (_cancellation)
         _cancellation->cancel();
+    // A computer kept awake past the screen's end would also keep its
+    // screen from locking.
+    _sleepHold.release();
+    _stopFigures();
     if (_broadcast)
         launchDetached(stopAnnouncement(shared_from_this(), _broadcast.get()));
     // A state that was never started has no host to close.
@@ -137,6 +154,29 @@ void SendPageState::requestRedraw()
         if (_mounted)
             build();
     });
+}
+
+void SendPageState::_startFigures(qint64 length)
+{
+    _figures.start(length);
+    _figuresLive = true;
+    _figuresTick.start();
+    // The sizes show as soon as the length is known.
+    requestRedraw();
+}
+
+void SendPageState::_reportFigures(qint64 sent)
+{
+    if (!_figuresLive)
+        return;
+    if (_figures.report(sent))
+        requestRedraw();
+}
+
+void SendPageState::_stopFigures()
+{
+    _figuresLive = false;
+    _figuresTick.stop();
 }
 
 bool SendPageState::batchRunning() const
@@ -240,6 +280,8 @@ SendPageViewModel SendPageState::viewModel() const
                                                                            : u"Cancelar"_s;
         model.cancelEnabled = cancelAllowed();
         model.waitingVisible = _percent == 100;
+        if (_figuresLive && _percent < 100)
+            model.figures = _figures.text();
     }
     model.log = _log;
     return model;

@@ -3,11 +3,14 @@
 #include "platform_services.h"
 #include "send_page_view_model.h"
 #include "send_queue.h"
+#include "sleep_hold.h"
+#include "transfer_figures.h"
 
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -29,7 +32,13 @@ public:
         std::function<std::shared_ptr<TransferHost>(std::function<void()>)> makeHost;
         // Opens a file's contents for one upload; FileChunkSource::open by default.
         SendQueue::OpenFile openFile;
+        // Milliseconds of a monotonic clock, for the figures; steady_clock by default.
+        TransferFigures::Clock clock;
     };
+
+    // While a file is in flight the figures are redrawn this often even
+    // when no progress report comes (a stall), so speed and time left move.
+    static constexpr int figuresTickMs = 1000;
 
     // Applies a whole view model to the widgets.
     using ApplyView = std::function<void(const SendPageViewModel&)>;
@@ -81,6 +90,11 @@ private:
     QString _statusText() const;
     // A state change: apply `change` to the fields, then ask for a redraw.
     void setState(const std::function<void()>& change);
+    // The figures of the file in flight: live from the moment its length is
+    // known, fed by its progress, stopped when it ends or the batch does.
+    void _startFigures(qint64 length);
+    void _reportFigures(qint64 sent);
+    void _stopFigures();
 
     // The send page state.
     std::shared_ptr<TransferHost> _host;
@@ -100,6 +114,12 @@ private:
 
     Options _options;
     SendQueue _queue;
+    TransferFigures _figures;
+    bool _figuresLive = false;
+    QTimer _figuresTick;
+    // Keeps the computer awake from the batch's start to its end; released
+    // by the batch's end or by dispose, whichever comes first.
+    SleepHold _sleepHold;
     bool _mounted = false;
     bool _redrawPending = false;
     int _builds = 0;

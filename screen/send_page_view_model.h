@@ -31,8 +31,8 @@ struct SendPageViewModel {
     QString cancelLabel;
     bool cancelEnabled = false;
     bool waitingVisible = false;
-    // The batch's figures (bytes sent, rate, time left), shown under the bar
-    // while the file is still being sent; none while there is nothing to say.
+    // How much of how much, how fast, how long: only while the current file
+    // is still being sent (below 100 %), under the progress bar.
     std::optional<QString> figures;
 
     // The result lines, oldest first; the list shows only when there are some.

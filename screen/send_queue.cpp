@@ -1,5 +1,7 @@
 #include "send_queue.h"
 
+#include "batch_summary.h"
+#include "destination.h"
 #include "detached.h"
 #include "failures.h"
 #include "file_chunk_source.h"
@@ -20,6 +22,8 @@ const QString pickerFailed = u"Não foi possível abrir o seletor de arquivos."_
 const QString onlyFolders = u"Solte arquivos no formato aceito pelo destino."_s;
 const QString oneZipOnly = u"Envie um ZIP de MultiTrack por vez."_s;
 const QString remainingCancelled = u"Arquivos restantes cancelados."_s;
+// What the system's power settings show as the reason the computer stays awake.
+const QString sleepReason = u"Enviando arquivos para o Android"_s;
 
 // The whole-number share of `sent` in `length`, clamped to 0..100.
 qint64 percentOf(qint64 sent, qint64 length)
@@ -28,6 +32,39 @@ qint64 percentOf(qint64 sent, qint64 length)
         return 0;
     // sent × 100 stays far from overflow for any file a disk can hold.
     return std::clamp<qint64>(sent * 100 / length, 0, 100);
+}
+
+// A hold on sleep for the batch, or none: a batch runs the same when the
+// platform cannot keep the computer awake.
+SleepHold holdSleep()
+{
+    const std::shared_ptr<SleepInhibitor> inhibitor = PlatformServices::instance().sleepInhibitor;
+    if (!inhibitor)
+        return {};
+    try {
+        return inhibitor->hold(sleepReason);
+    } catch (const std::exception& failure) {
+        qCDebug(zelvoraHost) << "sleep stays allowed: the inhibitor failed:" << failure.what();
+    } catch (...) {
+        qCDebug(zelvoraHost) << "sleep stays allowed: the inhibitor failed";
+    }
+    return {};
+}
+
+// Hands the batch's end to whoever tells the user; telling is never worth
+// failing the batch for.
+void tellBatchEnded(const BatchSummary& summary)
+{
+    const std::shared_ptr<BatchNotice> notice = PlatformServices::instance().batchNotice;
+    if (!notice || !summary.worthTelling())
+        return;
+    try {
+        notice->batchEnded(summary);
+    } catch (const std::exception& failure) {
+        qCDebug(zelvoraHost) << "the batch's end was not told:" << failure.what();
+    } catch (...) {
+        qCDebug(zelvoraHost) << "the batch's end was not told";
+    }
 }
 
 } // namespace
@@ -127,7 +164,11 @@ QCoro::Task<> SendQueue::_sendFiles(std::shared_ptr<const Destination> destinati
         s._percent = 0;
         s._log.clear();
     });
+    s._sleepHold = holdSleep();
 
+    BatchSummary summary;
+    summary.library = destination->name;
+    qsizetype attempted = 0;
     std::exception_ptr programmingError;
     try {
         for (qsizetype i = 0; i < files.size() && s.alive(); ++i) {
@@ -143,11 +184,14 @@ QCoro::Task<> SendQueue::_sendFiles(std::shared_ptr<const Destination> destinati
                 s._currentFile = name;
                 s._currentIndex = i + 1;
                 s._percent = 0;
+                s._stopFigures();
             });
+            ++attempted;
 
             const std::shared_ptr<BookmarkAccess> bookmarks =
                 PlatformServices::instance().bookmarks;
             bool accessOpen = false;
+            bool delivered = false;
             std::optional<UploadOutcome> outcome;
             try {
                 if (file.bookmark) {
@@ -157,12 +201,23 @@ QCoro::Task<> SendQueue::_sendFiles(std::shared_ptr<const Destination> destinati
                 }
                 const qint64 length = co_await FileChunkSource::length(file.path);
                 std::shared_ptr<ChunkSource> chunks = _open(file.path);
+                if (s.alive())
+                    s._startFigures(length);
                 // Runs inside send, between chunks, while this batch holds
-                // the state; it redraws only when the whole percentage moves.
+                // the state; it redraws when the whole percentage moves and,
+                // a few times a second at most, for the figures.
                 auto progress = [&s, cancellation, length](qint64 sent) {
+                    if (!s.alive() || cancellation->cancelled)
+                        return;
                     const qint64 percent = percentOf(sent, length);
-                    if (s.alive() && !cancellation->cancelled && percent != s._percent)
-                        s.setState([&s, percent] { s._percent = percent; });
+                    s._reportFigures(sent);
+                    if (percent != s._percent)
+                        s.setState([&s, percent] {
+                            s._percent = percent;
+                            // At 100 % the waiting line takes the figures' place.
+                            if (percent >= 100)
+                                s._stopFigures();
+                        });
                 };
                 // The call is made apart from the wait: GCC 12 mishandles
                 // the temporaries of a coroutine call inside co_await.
@@ -170,14 +225,22 @@ QCoro::Task<> SendQueue::_sendFiles(std::shared_ptr<const Destination> destinati
                     s._host->send(destination, name, length, std::move(chunks), cancellation,
                                   std::move(progress));
                 outcome = UploadOutcome::delivered(name, co_await std::move(sending));
+                delivered = true;
             } catch (...) {
                 const std::exception_ptr failure = std::current_exception();
                 outcome = UploadOutcome::of(failure, name, files.size() - i - 1);
                 if (!outcome)
                     programmingError = failure;
             }
+            s._stopFigures();
             if (outcome && !outcome->cause.isEmpty())
                 qCDebug(zelvoraUpload).noquote() << name << "failed:" << outcome->cause;
+            if (delivered)
+                ++summary.sent;
+            else if (outcome && outcome->failed)
+                ++summary.failed;
+            else if (outcome)
+                ++summary.notSent;
             // Two lines (a failed connection with files left) go in one
             // state change.
             if (outcome && s.alive())
@@ -200,8 +263,17 @@ QCoro::Task<> SendQueue::_sendFiles(std::shared_ptr<const Destination> destinati
     } catch (...) {
         programmingError = std::current_exception();
     }
-    if (s.alive())
+    // The computer may sleep again the moment the last line is in, on every
+    // path out of the batch.
+    s._sleepHold.release();
+    s._stopFigures();
+    summary.notSent += files.size() - attempted;
+    summary.cancelled = cancellation->cancelled || s._cancelRemaining;
+    if (s.alive()) {
         s.setState([&s] { s._cancellation = nullptr; });
+        if (!programmingError)
+            tellBatchEnded(summary);
+    }
     if (programmingError)
         std::rethrow_exception(programmingError);
 }

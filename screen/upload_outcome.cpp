@@ -15,21 +15,23 @@ const QString manyRemaining = u" arquivos restantes não enviados."_s;
 const QString connectionBroken = u"Conexão interrompida."_s;
 const QString sendFailed = u"Falha no envio."_s;
 
+// The file was never sent, and the batch stops.
 UploadOutcome stop(QStringList lines)
 {
-    return UploadOutcome{std::move(lines), true, {}};
+    return UploadOutcome{std::move(lines), true, false, {}};
 }
 
+// The file failed on its own line; the batch goes on.
 UploadOutcome next(QString line, QString cause = {})
 {
-    return UploadOutcome{{std::move(line)}, false, std::move(cause)};
+    return UploadOutcome{{std::move(line)}, false, true, std::move(cause)};
 }
 
 } // namespace
 
 UploadOutcome UploadOutcome::delivered(const QString& name, const QString& reply)
 {
-    return next(name + separator + reply);
+    return UploadOutcome{{name + separator + reply}, false, false, {}};
 }
 
 std::optional<UploadOutcome> UploadOutcome::of(const std::exception_ptr& failure,
@@ -47,7 +49,9 @@ std::optional<UploadOutcome> UploadOutcome::of(const std::exception_ptr& failure
             lines.append(oneRemaining);
         else if (remaining > 1)
             lines.append(QString::number(remaining) + manyRemaining);
-        return stop(std::move(lines));
+        UploadOutcome outcome = stop(std::move(lines));
+        outcome.failed = true;
+        return outcome;
     } catch (const StateError& error) {
         return stop({error.message()});
     } catch (const HttpError& error) {

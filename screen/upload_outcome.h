@@ -11,6 +11,9 @@
 struct UploadOutcome {
     QStringList lines;
     bool stopsBatch = false;
+    // The file got a failure line of its own; false for a file the phone
+    // took and for one that was never sent (cancelled, destination changed).
+    bool failed = false;
     // The failure's own words, for diagnostics only: the line may hide them
     // behind a fixed text ("Falha no envio.").
     QString cause;

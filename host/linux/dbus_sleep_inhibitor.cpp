@@ -1,5 +1,7 @@
 #include "dbus_sleep_inhibitor.h"
 
+#include "platform_services.h"
+
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
@@ -159,4 +161,9 @@ SleepHold DBusSleepInhibitor::hold(const QString& reason)
     auto inhibition = std::make_shared<Inhibition>(_system, _session, reason);
     askLogind(inhibition);
     return SleepHold([inhibition] { inhibition->letGo(); });
+}
+
+void registerSleepInhibitor(PlatformServices& services)
+{
+    services.sleepInhibitor = std::make_shared<DBusSleepInhibitor>();
 }

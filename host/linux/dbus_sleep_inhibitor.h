@@ -4,6 +4,8 @@
 
 #include <QDBusConnection>
 
+struct PlatformServices;
+
 // Keeps the computer awake through D-Bus. First choice is logind on the
 // system bus: Inhibit("sleep:idle", …, "block") hands back a descriptor
 // that holds the lock until it is closed. Where logind is missing or
@@ -22,3 +24,6 @@ private:
     QDBusConnection _system;
     QDBusConnection _session;
 };
+
+// Registers the D-Bus sleep inhibitor on the system and session buses.
+void registerSleepInhibitor(PlatformServices& services);

@@ -1,5 +1,7 @@
 #include "iopm_sleep_inhibitor.h"
 
+#include "platform_services.h"
+
 #include <CoreFoundation/CoreFoundation.h>
 #include <IOKit/pwr_mgt/IOPMLib.h>
 #include <QLoggingCategory>
@@ -24,4 +26,9 @@ SleepHold IopmSleepInhibitor::hold(const QString& reason)
         return SleepHold();
     }
     return SleepHold([assertion] { IOPMAssertionRelease(assertion); });
+}
+
+void registerSleepInhibitor(PlatformServices& services)
+{
+    services.sleepInhibitor = std::make_shared<IopmSleepInhibitor>();
 }

@@ -80,6 +80,8 @@ TEST(MainWindow, KeepsItsFrameRegistersServicesAndStartsTheAppNextTurn)
     EXPECT_TRUE(services.broadcaster);
     EXPECT_TRUE(services.dropTarget);
     EXPECT_TRUE(services.nativeFilePanel);
+    EXPECT_TRUE(services.sleepInhibitor);
+    EXPECT_TRUE(services.batchNotice);
     // The app's entry has not run yet: it runs on the next loop turn.
     EXPECT_EQ(window->findChild<ZelvoraProEnvio*>(), nullptr);
     EXPECT_EQ(services.filePanel, nullptr);
@@ -104,27 +106,33 @@ TEST(MainWindow, KeepsItsFrameRegistersServicesAndStartsTheAppNextTurn)
 }
 
 // The services are registered broadcaster first, then the drop target, then
-// the file-open panel with its bookmark access; each step adds its own.
+// the file-open panel with its bookmark access, then the sleep inhibitor and
+// the batch notice; each step adds its own.
 TEST(MainWindow, RegistersThePlatformServicesInTheirOrder)
 {
     const QList<MainWindow::Registration>& steps = MainWindow::registrations();
     QStringList order;
     for (const auto& step : steps)
         order.append(QString::fromUtf8(step.service));
-    EXPECT_EQ(order, (QStringList{u"broadcaster"_s, u"drop target"_s, u"file-open panel"_s}));
-    ASSERT_EQ(steps.size(), 3);
+    EXPECT_EQ(order, (QStringList{u"broadcaster"_s, u"drop target"_s, u"file-open panel"_s,
+                                  u"sleep inhibitor"_s, u"batch notice"_s}));
+    ASSERT_EQ(steps.size(), 5);
 
     PlatformServices services;
     const auto registered = [&services] {
-        return std::vector<bool>{bool(services.broadcaster), bool(services.dropTarget),
-                                 bool(services.nativeFilePanel), bool(services.bookmarks)};
+        return std::vector<bool>{bool(services.broadcaster),     bool(services.dropTarget),
+                                 bool(services.nativeFilePanel), bool(services.bookmarks),
+                                 bool(services.sleepInhibitor),  bool(services.batchNotice)};
     };
-    steps[0].install(services);
-    EXPECT_EQ(registered(), (std::vector<bool>{true, false, false, false}));
-    steps[1].install(services);
-    EXPECT_EQ(registered(), (std::vector<bool>{true, true, false, false}));
-    steps[2].install(services);
-    EXPECT_EQ(registered(), (std::vector<bool>{true, true, true, true}));
+    const std::vector<std::vector<bool>> after = {
+        {true, false, false, false, false, false}, {true, true, false, false, false, false},
+        {true, true, true, true, false, false},    {true, true, true, true, true, false},
+        {true, true, true, true, true, true},
+    };
+    for (int i = 0; i < int(steps.size()); ++i) {
+        steps[i].install(services);
+        EXPECT_EQ(registered(), after[i]) << "after " << steps[i].service;
+    }
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "upload_endpoint.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
@@ -48,6 +49,8 @@ protected:
                 return opener(path);
             return FileChunkSource::open(path);
         };
+        // The figures' clock stands still unless a test moves it.
+        options.clock = [this] { return nowMs; };
         screen = std::make_unique<ScreenHarness>(std::move(options));
         ASSERT_TRUE(screen->started);
         ASSERT_TRUE(screen->connectPhone());
@@ -91,6 +94,7 @@ protected:
     std::shared_ptr<FakePanel> panel = std::make_shared<FakePanel>();
     std::shared_ptr<FakeBookmarks> bookmarks = std::make_shared<FakeBookmarks>();
     std::function<std::shared_ptr<ChunkSource>(const QString&)> opener;
+    qint64 nowMs = 0;
     std::unique_ptr<ScreenHarness> screen;
 };
 
@@ -394,6 +398,65 @@ TEST_F(QueueTest, ProgressRedrawsAtMostOncePerWholePercent)
     const int builds = state().builds() - before;
     EXPECT_LE(builds, 101 + 4); // the batch start, the file start, the line, the end
     EXPECT_EQ(state()._log, QStringList{u"long.mp3 · ok"_s});
+}
+
+// The figures redraw at most every 250 ms of their clock, whatever the
+// number of reports: 3000 one-byte chunks a millisecond apart make 3000
+// reports in 3 s of that clock.
+TEST_F(QueueTest, FiguresRedrawAFewTimesASecondWhateverTheReports)
+{
+    screen->state->attachView([](const SendPageViewModel&) {});
+    state().build();
+    opener = [this](const QString& path) -> std::shared_ptr<ChunkSource> {
+        auto source = ScriptedChunkSource::slicesOf(path, 1);
+        source->onRead([this] { ++nowMs; });
+        return source;
+    };
+    const int before = state().builds();
+    QElapsedTimer wall;
+    wall.start();
+    state()._dropFiles({DroppedItem{makeFile(u"many.mp3"_s, 3000), false, std::nullopt}});
+    ASSERT_TRUE(batchEnds());
+    spinFor(20ms);
+    const int builds = state().builds() - before;
+    // Percent steps, the batch's own changes, the figures (one per 250 ms
+    // of 3 s, and the first report) and the stall timer's ticks of real time.
+    const qint64 ticks = wall.elapsed() / SendPageState::figuresTickMs + 1;
+    EXPECT_LE(builds, 101 + 5 + (3000 / 250 + 1) + ticks);
+    EXPECT_EQ(state()._log, QStringList{u"many.mp3 · ok"_s});
+}
+
+// Below 100 % the figures line shows under the bar; while reports stall the
+// line still moves once a second, so that speed and time left appear.
+TEST_F(QueueTest, FiguresShowBelow100PercentAndMoveDuringAStall)
+{
+    std::optional<SendPageViewModel> shown;
+    screen->state->attachView([&shown](const SendPageViewModel& model) { shown = model; });
+    opener = [](const QString& path) { return stalledAfter(path, 4); };
+    state()._dropFiles({DroppedItem{makeFile(u"a.mp3"_s, 10), false, std::nullopt}});
+    ASSERT_TRUE(spinUntil([&] { return shown && shown->percent == 40; }));
+    EXPECT_EQ(shown->figures, u"4 B de 10 B"_s) << "sizes only before a second of data";
+    nowMs += 2000;
+    ASSERT_TRUE(spinUntil([&] { return shown->figures != u"4 B de 10 B"_s; }, 3s))
+        << "no redraw during the stall";
+    EXPECT_EQ(shown->figures, u"4 B de 10 B · 2 B/s · cerca de 3 s restantes"_s);
+    state()._cancelUpload();
+    ASSERT_TRUE(batchEnds());
+    spinFor(20ms);
+    EXPECT_FALSE(shown->figures.has_value()) << "the figures outlived the batch";
+}
+
+TEST_F(QueueTest, At100PercentTheWaitingLineTakesTheFiguresPlace)
+{
+    std::optional<SendPageViewModel> shown;
+    screen->state->attachView([&shown](const SendPageViewModel& model) { shown = model; });
+    endpoint.script(0, {200, "ok", true});
+    state()._dropFiles(filesNamed({u"a.mp3"_s}));
+    ASSERT_TRUE(spinUntil([&] { return endpoint.held() == 1 && shown && shown->percent == 100; }));
+    EXPECT_TRUE(shown->waitingVisible);
+    EXPECT_FALSE(shown->figures.has_value());
+    endpoint.release();
+    ASSERT_TRUE(batchEnds());
 }
 
 struct BookmarkCase {

@@ -18,6 +18,8 @@ struct OutcomeCase {
     qsizetype remaining;
     QStringList lines;
     bool stops;
+    // Counted as a failed file in the batch's summary.
+    bool failed;
 };
 
 template <typename Failure> std::function<std::exception_ptr()> raise(QString message = {})
@@ -40,6 +42,7 @@ TEST_P(Outcomes, FollowTheTable)
     ASSERT_TRUE(outcome.has_value());
     EXPECT_EQ(outcome->lines, c.lines);
     EXPECT_EQ(outcome->stopsBatch, c.stops);
+    EXPECT_EQ(outcome->failed, c.failed);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -49,57 +52,68 @@ INSTANTIATE_TEST_SUITE_P(
                     [] { return UploadCancelled::instance(); },
                     2,
                     {u"a.mp3 · Envio cancelado."_s},
-                    true},
+                    true,
+                    false},
         OutcomeCase{"unreachable_none_left",
                     [] { return UploadConnectionFailed::instance(); },
                     0,
                     {u"a.mp3"_s + unreachable},
+                    true,
                     true},
         OutcomeCase{"unreachable_one_left",
                     [] { return UploadConnectionFailed::instance(); },
                     1,
                     {u"a.mp3"_s + unreachable, u"1 arquivo restante não enviado."_s},
+                    true,
                     true},
         OutcomeCase{"unreachable_two_left",
                     [] { return UploadConnectionFailed::instance(); },
                     2,
                     {u"a.mp3"_s + unreachable, u"2 arquivos restantes não enviados."_s},
+                    true,
                     true},
         OutcomeCase{"state_error",
                     raise<StateError>(u"O destino mudou. Selecione os arquivos novamente."_s),
                     2,
                     {u"O destino mudou. Selecione os arquivos novamente."_s},
-                    true},
+                    true,
+                    false},
         OutcomeCase{"http_error",
                     raise<HttpError>(u"Biblioteca cheia."_s),
                     2,
                     {u"a.mp3 · Biblioteca cheia."_s},
-                    false},
+                    false,
+                    true},
         OutcomeCase{"format_error",
                     raise<FormatError>(u"Formato não aceito."_s),
                     2,
                     {u"a.mp3 · Formato não aceito."_s},
-                    false},
+                    false,
+                    true},
         OutcomeCase{"socket_error",
                     raise<SocketError>(u"Connection reset by peer"_s),
                     2,
                     {u"a.mp3 · Conexão interrompida."_s},
-                    false},
+                    false,
+                    true},
         OutcomeCase{"timeout",
                     raise<TimeoutError>(u"no reply"_s),
                     2,
                     {u"a.mp3 · Falha no envio."_s},
-                    false},
+                    false,
+                    true},
         OutcomeCase{"io_error",
                     raise<IoError>(u"Permission denied"_s),
                     2,
                     {u"a.mp3 · Falha no envio."_s},
-                    false},
+                    false,
+                    true},
         OutcomeCase{"type_error",
                     raise<TypeError>(u"not a string"_s),
                     0,
                     {u"a.mp3 · Falha no envio."_s},
-                    false}),
+                    false,
+                    true}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // The texts the user does not see stay available for diagnostics.
@@ -116,6 +130,7 @@ TEST(Outcome, ADeliveredFileShowsTheReply)
     const UploadOutcome outcome = UploadOutcome::delivered(u"a.mp3"_s, u"guardado"_s);
     EXPECT_EQ(outcome.lines, QStringList{u"a.mp3 · guardado"_s});
     EXPECT_FALSE(outcome.stopsBatch);
+    EXPECT_FALSE(outcome.failed);
 }
 
 // A programming error is never a line: it has no outcome and passes on.

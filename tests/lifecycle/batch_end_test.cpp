@@ -1,0 +1,202 @@
+// How a batch begins and ends for the computer's sleep and for the notice
+// that tells the user: one hold on sleep from the batch's start to its end,
+// let go on every way out; one summary per batch that the screen lived to
+// finish. A scripted phone over loopback takes the uploads.
+#include "fake_services.h"
+#include "file_chunk_source.h"
+#include "screen_harness.h"
+#include "scripted_chunk_source.h"
+#include "upload_endpoint.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+class BatchEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        PlatformServices::instance().sleepInhibitor = inhibitor;
+        PlatformServices::instance().batchNotice = notice;
+        SendPageState::Options options;
+        options.openFile = [this](const QString& path) -> std::shared_ptr<ChunkSource> {
+            // The first file can stop for good after 4 of its 10 bytes, so
+            // that a cancel finds it below 100 %.
+            if (stallFirst && path.endsWith(u"a.mp3"_s)) {
+                auto source = ScriptedChunkSource::slicesOf(path, 1);
+                source->holdAt(4);
+                return source;
+            }
+            return FileChunkSource::open(path);
+        };
+        screen = std::make_unique<ScreenHarness>(std::move(options));
+        ASSERT_TRUE(screen->started);
+        ASSERT_TRUE(screen->connectPhone());
+        ASSERT_TRUE(screen->sendTarget(endpoint.port()));
+    }
+
+    void TearDown() override
+    {
+        screen.reset();
+        PlatformServices::instance().sleepInhibitor = nullptr;
+        PlatformServices::instance().batchNotice = nullptr;
+    }
+
+    SendPageStateProbe state() { return screen->fields(); }
+
+    void dropFiles(const QStringList& names)
+    {
+        QList<DroppedItem> items;
+        for (const QString& name : names) {
+            const QString path = folder.filePath(name);
+            QFile file(path);
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(10, 'z'));
+            items.append(DroppedItem{path, false, std::nullopt});
+        }
+        state()._dropFiles(items);
+    }
+
+    bool batchEnds()
+    {
+        return spinUntil([this] { return !state()._cancellation; }, 10s);
+    }
+
+    QTemporaryDir folder;
+    UploadEndpoint endpoint;
+    std::shared_ptr<FakeInhibitor> inhibitor = std::make_shared<FakeInhibitor>();
+    std::shared_ptr<FakeNotice> notice = std::make_shared<FakeNotice>();
+    bool stallFirst = false;
+    std::unique_ptr<ScreenHarness> screen;
+};
+
+struct EndCase {
+    const char* label;
+    // The first reply waits for release(); a.mp3 stalls below 100 %.
+    bool holdFirstReply;
+    bool stallFirst;
+    int secondStatus;
+    // What ends the batch, once the first file is under way.
+    std::function<void(BatchEnd&, ScreenHarness&, UploadEndpoint&)> end;
+    // The summary the notice is told; none when the screen is gone.
+    std::optional<BatchSummary> told;
+};
+
+void PrintTo(const EndCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
+class EveryEnd : public BatchEnd, public ::testing::WithParamInterface<EndCase> {
+public:
+    void cancel() { state()._cancelUpload(); }
+};
+
+const QString library = u"Músicas"_s;
+
+TEST_P(EveryEnd, LetsSleepGoAndTellsTheSummary)
+{
+    const EndCase& c = GetParam();
+    stallFirst = c.stallFirst;
+    if (c.holdFirstReply)
+        endpoint.script(0, {200, "ok", true});
+    endpoint.script(1, {c.secondStatus, "Biblioteca cheia.", false});
+    dropFiles({u"a.mp3"_s, u"b.mp3"_s});
+    // Held from the batch's start, before any wait.
+    EXPECT_TRUE(inhibitor->holding());
+    EXPECT_EQ(inhibitor->holds, 1);
+    EXPECT_EQ(inhibitor->reason, u"Enviando arquivos para o Android"_s);
+    if (c.stallFirst)
+        ASSERT_TRUE(spinUntil([&] { return state()._percent == 40; }));
+    else
+        ASSERT_TRUE(spinUntil([&] { return endpoint.held() == 1; }));
+    EXPECT_TRUE(inhibitor->holding()) << "let go while a file was under way";
+
+    c.end(*this, *screen, endpoint);
+    if (c.told) {
+        ASSERT_TRUE(batchEnds());
+    } else {
+        // The screen is gone: let go at once, not when the upload unwinds.
+        EXPECT_FALSE(inhibitor->holding());
+        ASSERT_TRUE(spinUntil([&] { return screen->state.use_count() == 1; }));
+    }
+    EXPECT_EQ(inhibitor->holds, 1);
+    EXPECT_EQ(inhibitor->releases, 1);
+
+    if (!c.told) {
+        EXPECT_TRUE(notice->told.isEmpty());
+        return;
+    }
+    ASSERT_EQ(notice->told.size(), 1);
+    const BatchSummary& got = notice->told.first();
+    EXPECT_EQ(got.library, c.told->library);
+    EXPECT_EQ(got.sent, c.told->sent);
+    EXPECT_EQ(got.failed, c.told->failed);
+    EXPECT_EQ(got.notSent, c.told->notSent);
+    EXPECT_EQ(got.cancelled, c.told->cancelled);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Batch, EveryEnd,
+    ::testing::Values(
+        EndCase{"success", true, false, 200,
+                [](BatchEnd&, ScreenHarness&, UploadEndpoint& endpoint) { endpoint.release(); },
+                BatchSummary{library, 2, 0, 0, false}},
+        EndCase{"failure", true, false, 500,
+                [](BatchEnd&, ScreenHarness&, UploadEndpoint& endpoint) { endpoint.release(); },
+                BatchSummary{library, 1, 1, 0, false}},
+        EndCase{"cancel", false, true, 200,
+                [](BatchEnd& test, ScreenHarness&, UploadEndpoint&) {
+                    static_cast<EveryEnd&>(test).cancel();
+                },
+                BatchSummary{library, 0, 0, 2, true}},
+        EndCase{"changed_destination", true, false, 200,
+                [](BatchEnd&, ScreenHarness& screen, UploadEndpoint& endpoint) {
+                    ASSERT_TRUE(screen.sendTarget(endpoint.port(), R"({"name": "Outra"})"));
+                    endpoint.release();
+                },
+                BatchSummary{library, 1, 0, 1, false}},
+        EndCase{"disposal", true, false, 200,
+                [](BatchEnd&, ScreenHarness& screen, UploadEndpoint&) { screen.state->dispose(); },
+                std::nullopt}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(BatchEnd, AFailingInhibitorNeitherStopsNorFailsTheBatch)
+{
+    inhibitor->fail = true;
+    dropFiles({u"a.mp3"_s});
+    ASSERT_TRUE(batchEnds());
+    EXPECT_EQ(state()._log, QStringList{u"a.mp3 · ok"_s});
+    ASSERT_EQ(notice->told.size(), 1);
+    EXPECT_EQ(notice->told.first().sent, 1);
+}
+
+// A drop that starts no batch neither holds sleep nor tells anyone.
+TEST_F(BatchEnd, NoBatchNoHoldNoNotice)
+{
+    ASSERT_TRUE(screen->sendTarget(endpoint.port(), R"({"extensions": ".zip"})"));
+    dropFiles({u"a.zip"_s, u"b.zip"_s});
+    spinFor(50ms);
+    EXPECT_EQ(inhibitor->holds, 0);
+    EXPECT_TRUE(notice->told.isEmpty());
+}
+
+// Each batch takes a hold of its own and lets it go.
+TEST_F(BatchEnd, EachBatchHoldsOnce)
+{
+    dropFiles({u"a.mp3"_s});
+    ASSERT_TRUE(batchEnds());
+    dropFiles({u"b.mp3"_s});
+    ASSERT_TRUE(batchEnds());
+    EXPECT_EQ(inhibitor->holds, 2);
+    EXPECT_EQ(inhibitor->releases, 2);
+    EXPECT_EQ(notice->told.size(), 2);
+}
+
+} // namespace
