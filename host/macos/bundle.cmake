@@ -6,13 +6,13 @@ enable_language(OBJCXX)
 
 set(macos_sources ${CMAKE_CURRENT_LIST_DIR}/app_delegate.mm
     ${CMAKE_CURRENT_LIST_DIR}/bookmark_access.mm)
-target_sources(Zelvora_Pro_Envio PRIVATE ${macos_sources})
+target_sources(Host PRIVATE ${macos_sources})
 set_source_files_properties(${macos_sources} PROPERTIES COMPILE_FLAGS "-fobjc-arc")
-target_link_libraries(Zelvora_Pro_Envio PRIVATE "-framework Foundation")
+target_link_libraries(Host PUBLIC "-framework Foundation")
 # The sleep inhibitor: a power assertion through IOKit, plain C++.
-target_sources(Zelvora_Pro_Envio PRIVATE ${CMAKE_CURRENT_LIST_DIR}/iopm_sleep_inhibitor.cpp)
-target_include_directories(Zelvora_Pro_Envio PRIVATE ${CMAKE_SOURCE_DIR}/screen)
-target_link_libraries(Zelvora_Pro_Envio PRIVATE "-framework IOKit" "-framework CoreFoundation")
+target_sources(Host PRIVATE ${CMAKE_CURRENT_LIST_DIR}/iopm_sleep_inhibitor.cpp)
+target_include_directories(Host PRIVATE ${CMAKE_SOURCE_DIR}/screen)
+target_link_libraries(Host PUBLIC "-framework IOKit" "-framework CoreFoundation")
 set_target_properties(Zelvora_Pro_Envio PROPERTIES
     MACOSX_BUNDLE TRUE
     MACOSX_BUNDLE_INFO_PLIST ${CMAKE_CURRENT_LIST_DIR}/Info.plist
