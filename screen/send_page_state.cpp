@@ -63,9 +63,8 @@ QString SendPageState::nameFor(quint32 draw)
 
 void SendPageState::initState()
 {
-    const quint32 draw = _options.random ? _options.random(10000)
-                                         : QRandomGenerator::system()->bounded(quint32(10000));
-    _name = nameFor(draw);
+    _name = _drawName();
+    _draws = 1;
     std::weak_ptr<SendPageState> weak = weak_from_this();
     auto onChanged = [weak] {
         if (auto self = weak.lock())
@@ -76,6 +75,17 @@ void SendPageState::initState()
     launchDetached(_start());
 }
 
+QString SendPageState::_drawName() const
+{
+    const quint32 draw = _options.random ? _options.random(10000)
+                                         : QRandomGenerator::system()->bounded(quint32(10000));
+    return nameFor(draw);
+}
+
+// Announces under the drawn name for as long as the screen lives. When the
+// network turns out to hold that name already, the broadcaster withdraws
+// and says so; the page then draws a new name, shows it and announces that
+// instead, so that the window never points the phone at another computer.
 QCoro::Task<> SendPageState::_start()
 {
     auto self = shared_from_this();
@@ -83,20 +93,35 @@ QCoro::Task<> SendPageState::_start()
         const quint16 port = co_await _host->listen();
         if (!_mounted)
             co_return;
-        const auto& factory = PlatformServices::instance().broadcaster;
-        if (!factory)
-            throw StateError(u"No DNS-SD broadcaster is registered."_s);
-        std::unique_ptr<Broadcaster> broadcaster = factory(_name, serviceType, port);
-        co_await broadcaster->initialise();
-        if (!_mounted) {
-            co_await broadcaster->stop();
-            co_return;
+        for (;;) {
+            if (!co_await _announce(port))
+                co_return;
+            // Until the name is found taken, or the screen goes away.
+            co_await _nameTaken.next();
+            if (!_mounted)
+                co_return;
+            const bool drawsLeft = _draws < maxDraws;
+            if (drawsLeft) {
+                const QString name = _drawName();
+                ++_draws;
+                setState([this, &name] {
+                    _name = name;
+                    _announced = false;
+                });
+            } else {
+                setState([this] { _announced = false; });
+            }
+            // The broadcaster has withdrawn already; its stop ends whatever
+            // of it may still be pending, and it is freed only once nothing
+            // of it is awaited.
+            std::unique_ptr<Broadcaster> taken = std::move(_broadcast);
+            co_await taken->stop();
+            taken.reset();
+            if (!_mounted)
+                co_return;
+            if (!drawsLeft)
+                throw StateError(u"Every name drawn is taken on the network."_s);
         }
-        _broadcast = std::move(broadcaster);
-        co_await _broadcast->start();
-        if (_mounted)
-            setState([this] { _announced = true; });
-        co_return;
     } catch (const std::exception& failure) {
         // Any failure of the network start, of any kind, ends in the one
         // message below; the host is closed so no phone can connect.
@@ -107,6 +132,43 @@ QCoro::Task<> SendPageState::_start()
     co_await _host->close();
     if (_mounted)
         setState([this] { _error = startFailed; });
+}
+
+QCoro::Task<bool> SendPageState::_announce(quint16 port)
+{
+    const auto& factory = PlatformServices::instance().broadcaster;
+    if (!factory)
+        throw StateError(u"No DNS-SD broadcaster is registered."_s);
+    std::unique_ptr<Broadcaster> broadcaster = factory(_name, serviceType, port);
+    std::weak_ptr<SendPageState> weak = weak_from_this();
+    broadcaster->onNameConflict([weak, draw = _draws] {
+        if (auto self = weak.lock())
+            self->_onNameConflict(draw);
+    });
+    co_await broadcaster->initialise();
+    if (!_mounted) {
+        co_await broadcaster->stop();
+        co_return false;
+    }
+    _broadcast = std::move(broadcaster);
+    co_await _broadcast->start();
+    if (!_mounted)
+        co_return false;
+    // A clash reported while the start ran is taken by the next wait at
+    // once, in this same turn: the new name is set before any frame is
+    // drawn with this one announced.
+    setState([this] { _announced = true; });
+    co_return true;
+}
+
+void SendPageState::_onNameConflict(int draw)
+{
+    if (!_mounted || draw != _draws)
+        return;
+    // The window stops pointing at the taken name at once, not when the
+    // start-up next runs: a frame may be drawn before that.
+    setState([this] { _announced = false; });
+    _nameTaken.wake();
 }
 
 void SendPageState::_onHostChanged()
@@ -129,6 +191,8 @@ void SendPageState::dispose()
     // A state that was never started has no host to close.
     if (_host)
         launchDetached(_host->close());
+    // The start-up may be waiting for a clash that will never come now.
+    _nameTaken.wake();
 }
 
 void SendPageState::attachView(ApplyView apply)

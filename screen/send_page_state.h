@@ -5,6 +5,7 @@
 #include "send_queue.h"
 #include "sleep_hold.h"
 #include "transfer_figures.h"
+#include "wakeup.h"
 
 #include <QList>
 #include <QObject>
@@ -80,12 +81,23 @@ public:
     // The name for a draw of 0..9999: "Mac " and four digits.
     static QString nameFor(quint32 draw);
 
+    // How many names the start-up draws in all. A name that the network
+    // already holds is replaced by a new draw; clashes on this many draws
+    // in a row mean something other than bad luck among 10,000 names, and
+    // end in the start-up failure.
+    static constexpr int maxDraws = 5;
+
 private:
     friend class SendQueue;
     friend class SendPageStateProbe;
 
     explicit SendPageState(Options options);
     QCoro::Task<> _start();
+    // Creates, initialises, keeps and starts a broadcaster for `_name`.
+    // False when the screen went away meanwhile.
+    QCoro::Task<bool> _announce(quint16 port);
+    QString _drawName() const;
+    void _onNameConflict(int draw);
     void _onHostChanged();
     QString _statusText() const;
     // A state change: apply `change` to the fields, then ask for a redraw.
@@ -113,6 +125,11 @@ private:
     QStringList _log;
 
     Options _options;
+    // Which draw `_name` is, from 1; a conflict reported for an earlier
+    // draw's broadcaster is stale.
+    int _draws = 0;
+    // Woken when the current name is found taken, and by dispose.
+    Wakeup _nameTaken;
     SendQueue _queue;
     TransferFigures _figures;
     bool _figuresLive = false;
