@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# End to end: another computer already announces the first name the page
+# draws. The page must draw again, show the new name, and the network must
+# then hold exactly one service of ours, under the name the page shows,
+# beside the other computer's own.
+#
+# usage: name_clash_test.sh PAGE_PROBE
+# Exit 77 (skipped) when not root or a tool is missing.
+set -euo pipefail
+
+probe=$(realpath "$1")
+here=$(cd "$(dirname "$0")" && pwd)
+skip() { echo "SKIPPED: $*"; exit 77; }
+
+[ "$(id -u)" -eq 0 ] || skip "network namespaces and private avahi-daemons need root"
+for tool in ip unshare nsenter dbus-daemon avahi-daemon avahi-publish avahi-browse ss; do
+    command -v "$tool" >/dev/null || skip "$tool is not installed"
+done
+
+work=$(mktemp -d /tmp/zpe-name-clash.XXXXXX)
+pids=()
+cleanup() {
+    local rc=$?
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+    "$here/netns_env.sh" down "$work/net" || true
+    rm -rf "$work"
+    exit $rc
+}
+trap cleanup EXIT INT TERM
+fail() {
+    for f in "$work"/*.out; do [ -f "$f" ] && { echo "--- $f"; cat "$f"; }; done
+    echo "FAIL: $*"
+    exit 1
+}
+net() { "$here/netns_env.sh" "$1" "$work/net" "${@:2}"; }
+
+# Waits up to $3 s for a line matching $2 in file $1.
+wait_line() {
+    local i
+    for i in $(seq $(($3 * 20))); do
+        grep -q -- "$2" "$1" 2>/dev/null && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
+# Resolved services of our type as the peer's daemon sees them: "NAME;PORT".
+peer_resolves() {
+    net exec peer avahi-browse -rpt _zelvorapro._tcp 2>/dev/null |
+        awk -F';' '$1 == "=" { print $4 ";" $9 }' | sed 's/\\032/ /g' | sort -u
+}
+
+net up --peer-daemon
+
+# The other computer holds "Mac 0427" before the page starts.
+net exec peer avahi-publish -s "Mac 0427" _zelvorapro._tcp 4242 >"$work/publish.out" 2>&1 &
+pids+=($!)
+wait_line "$work/publish.out" "Established under name 'Mac 0427'" 10 ||
+    fail "avahi-publish could not hold 'Mac 0427'"
+
+# The page's first draw is 427, the next one 5813.
+mkfifo "$work/page.in"
+# Not through net(): $! must be the probe's own pid (each step execs the next).
+"$here/netns_env.sh" exec "$work/net" app "$probe" 427 5813 <"$work/page.in" >"$work/page.out" 2>&1 &
+page_pid=$!
+pids+=($page_pid)
+exec {page_in}>"$work/page.in"
+
+wait_line "$work/page.out" '^name=Mac 5813;announced=1;error=$' 20 ||
+    fail "the page did not announce a new name after the clash"
+shown=$(tail -n 1 "$work/page.out" | sed -n 's/^name=\([^;]*\);announced=1;error=$/\1/p')
+[ "$shown" = "Mac 5813" ] || fail "the page shows '$(tail -n 1 "$work/page.out")' at the end"
+# Avahi reports the clash only once it has probed the name (about 2 s):
+# until then nobody knows that the name is taken.
+if grep -q '^name=Mac 0427;announced=1' "$work/page.out"; then
+    echo "note: the page showed Mac 0427 as announced until the daemon reported the clash"
+fi
+
+# Ours is found across the link once the daemon has probed it; Avahi's own
+# "Mac 0427 #2" of the first attempt may linger a moment after that.
+found=
+for _ in $(seq 20); do
+    peer_resolves | grep -q "^$shown;" && { found=1; break; }
+    sleep 0.5
+done
+[ -n "$found" ] || fail "the peer never sees '$shown'"
+sleep 1
+seen=$(peer_resolves)
+echo "the peer sees:"
+echo "$seen"
+names=$(echo "$seen" | awk -F';' '{ print $1 }' | sort | tr '\n' '|')
+[ "$names" = "Mac 0427|$shown|" ] ||
+    fail "the network shows '$names', expected the peer's 'Mac 0427' and ours, '$shown', alone"
+echo "$seen" | grep -qx "Mac 0427;4242" || fail "'Mac 0427' is not the peer's own service"
+# shellcheck source=/dev/null
+. "$work/net/env"
+port=$(ip netns exec "$NS_APP" ss -Hltnp 2>/dev/null |
+    awk -v pid="pid=$page_pid," 'index($0, pid) { n = split($4, a, ":"); print a[n]; exit }')
+[ -n "$port" ] || fail "the page opened no control port"
+echo "$seen" | grep -qx "$shown;$port" || fail "'$shown' is not on the control port $port"
+
+echo "quit" >&"$page_in"
+wait_line "$work/page.out" '^disposed$' 10 || fail "the page did not end cleanly"
+rc=0
+wait "$page_pid" || rc=$?
+[ "$rc" -eq 0 ] || fail "the page probe ended with $rc"
+echo "--- what the page showed"
+cat "$work/page.out"
+echo "PASS"

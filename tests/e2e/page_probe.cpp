@@ -1,0 +1,95 @@
+// The send page's start-up with the host's real DNS-SD broadcaster, and
+// no window: a test script reads what the page would show.
+//
+// usage: page_probe DRAW...
+// The name draw returns the given numbers in turn, then the system's
+// random ones. Prints "name=N;announced=0|1;error=E" whenever one of them
+// changes. Reads commands, one a line:
+//   quit  disposes the page, waits until its start-up has ended, prints
+//         "disposed" and ends the program
+#include "dnssd_broadcaster.h"
+#include "send_page_state.h"
+#include "send_page_state_probe.h"
+
+#include <QCoreApplication>
+#include <QList>
+#include <QRandomGenerator>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <cstdio>
+#include <memory>
+#include <unistd.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+void say(const QString& line)
+{
+    std::printf("%s\n", line.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+// Waits on the event loop until main's is the only hold on the state left,
+// that is, until every wait of its start-up has ended; then ends.
+void endWhenFree(std::weak_ptr<SendPageState> state)
+{
+    if (state.use_count() > 1) {
+        QTimer::singleShot(10, [state] { endWhenFree(state); });
+        return;
+    }
+    say(u"disposed"_s);
+    QCoreApplication::exit(0);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    QList<quint32> draws;
+    for (int i = 1; i < argc; ++i)
+        draws.append(QByteArray(argv[i]).toUInt());
+
+    registerDnssdBroadcaster(PlatformServices::instance());
+    SendPageState::Options options;
+    options.random = [draws](quint32 bound) mutable {
+        return draws.isEmpty() ? QRandomGenerator::system()->bounded(bound) : draws.takeFirst();
+    };
+    std::shared_ptr<SendPageState> state = SendPageState::create(options);
+    QString shown;
+    state->attachView([&shown, raw = state.get()](const SendPageViewModel&) {
+        SendPageStateProbe fields(*raw);
+        const QString line = u"name=%1;announced=%2;error=%3"_s.arg(fields._name)
+                                 .arg(int(fields._announced))
+                                 .arg(fields._error.value_or(QString()));
+        if (line != shown)
+            say(shown = line);
+    });
+    state->initState();
+    state->build();
+
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QByteArray pending;
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char buffer[256];
+        const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n <= 0) {
+            input.setEnabled(false);
+            return;
+        }
+        pending.append(buffer, n);
+        qsizetype newline;
+        while ((newline = pending.indexOf('\n')) >= 0) {
+            const QByteArray command = pending.left(newline).trimmed();
+            pending.remove(0, newline + 1);
+            if (command == "quit" && state->alive()) {
+                state->dispose();
+                endWhenFree(state);
+            }
+        }
+    });
+    const int code = QCoreApplication::exec();
+    state.reset();
+    return code;
+}
