@@ -1,0 +1,253 @@
+// A real batch under the host's real sleep inhibitor, driven headless by a
+// test script through stdin and stdout: the host's DNS-SD broadcaster and
+// D-Bus sleep inhibitor, the send screen's state, and a scripted phone on
+// loopback (its control connection and its upload endpoint). Whatever
+// answers on the system bus as logind is the script's business.
+//
+// usage: sleep_hold_probe FOLDER
+// The files it sends are made in FOLDER. Prints "ready" once the phone has
+// named its library, then reads commands, one a line:
+//   hold N    sends N small files; the phone keeps every reply until release
+//   stall     sends a large file and a small one; the phone stops reading the
+//             first right after its head, so that it stays below 100 %
+//   release   the phone answers the upload whose reply it holds
+//   cancel    presses cancel
+//   quit      disposes the screen and ends the program
+// and prints, as the batch goes:
+//   started      the batch began
+//   held K       the batch's K-th upload is all in and its reply held
+//   sending P    the stalled file is under way, at P % (below 100)
+//   result TEXT  a new result line
+//   ended        the batch is over, after its last result line
+#include "dnssd_broadcaster.h"
+#include "linux/dbus_sleep_inhibitor.h"
+#include "platform_services.h"
+#include "scripted_http_endpoint.h"
+#include "scripted_phone.h"
+#include "send_page_state.h"
+#include "send_page_state_probe.h"
+#include "spin.h"
+#include "transfer_host.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <cstdio>
+#include <unistd.h>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+void say(const QString& line)
+{
+    std::printf("%s\n", line.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+// Larger than every buffer between the two ends of a loopback connection,
+// so that a phone that stops reading holds the file below 100 %.
+constexpr qint64 stalledFileBytes = qint64(64) << 20;
+
+// A phone that names a library taking files far larger than the stalled one.
+const QByteArray libraryLimits = R"({"maxBytes": 1073741824})";
+
+class Probe {
+public:
+    explicit Probe(QString folder) : _folder(std::move(folder)) {}
+
+    // Starts the screen with the host's real services, connects the phone
+    // and names the library. False, with a line on stderr, when any of it fails.
+    bool start()
+    {
+        PlatformServices& services = PlatformServices::instance();
+        registerDnssdBroadcaster(services);
+        // The real broadcaster, whose port the phone needs to connect.
+        BroadcasterFactory announce = services.broadcaster;
+        services.broadcaster = [this, announce](const QString& name, const QString& type,
+                                                quint16 port) {
+            _controlPort = port;
+            return announce(name, type, port);
+        };
+        registerSleepInhibitor(services);
+
+        _state = SendPageState::create();
+        _state->attachView([this](const SendPageViewModel& model) { shown(model); });
+        _state->initState();
+        if (!spinUntil([this] { return probe(*_state)._announced; }, 15s))
+            return failed("the screen did not announce itself");
+        if (!_phone.connectTo(_controlPort) || _phone.readAtLeast(3) != "OK\n")
+            return failed("the phone could not connect");
+        _phone.sendLine(ScriptedPhone::targetLine(_endpoint.port(), libraryLimits));
+        if (!spinUntil([this] { return probe(*_state)._host->destination() != nullptr; }))
+            return failed("the phone's library did not arrive");
+        QObject::connect(&_watch, &QTimer::timeout, [this] { watchEndpoint(); });
+        _watch.start(10);
+        say(u"ready"_s);
+        return true;
+    }
+
+    void command(const QByteArray& line)
+    {
+        if (line.startsWith("hold "))
+            hold(line.mid(5).toInt());
+        else if (line == "stall")
+            stall();
+        else if (line == "release")
+            _endpoint.writeToLast("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+        else if (line == "cancel")
+            _state->cancelPressed();
+        else if (line == "quit")
+            quit();
+        else
+            std::fprintf(stderr, "sleep_hold_probe: unknown command %s\n", line.constData());
+    }
+
+private:
+    static bool failed(const char* why)
+    {
+        std::fprintf(stderr, "sleep_hold_probe: %s\n", why);
+        return false;
+    }
+
+    void hold(int count)
+    {
+        _endpoint.setBehaviour(ScriptedHttpEndpoint::Behaviour::NeverAnswer);
+        QList<DroppedItem> items;
+        for (int i = 1; i <= count; ++i)
+            items.append(DroppedItem{makeFile(i, 10), false, std::nullopt});
+        drop(items);
+    }
+
+    void stall()
+    {
+        _endpoint.setBehaviour(ScriptedHttpEndpoint::Behaviour::Stall);
+        _stallPending = true;
+        drop({DroppedItem{makeFile(1, stalledFileBytes), false, std::nullopt},
+              DroppedItem{makeFile(2, 10), false, std::nullopt}});
+    }
+
+    void drop(const QList<DroppedItem>& items)
+    {
+        _firstExchange = _endpoint.connections();
+        _held = 0;
+        _state->dropped(items);
+    }
+
+    // A file of `bytes` zero bytes (sparse: a large one costs no disk),
+    // named after the batch and its place in it.
+    QString makeFile(int index, qint64 bytes)
+    {
+        const QString path =
+            QDir(_folder).filePath(u"batch%1-%2.mp3"_s.arg(_batches + 1).arg(index));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || !file.resize(bytes))
+            failed("cannot make a file to send");
+        return path;
+    }
+
+    // Tells each upload whose whole body is in while its reply waits, and
+    // the stalled upload once its head is in: from then on the phone reads
+    // nothing more, and the file stays where it is, below 100 %.
+    void watchEndpoint()
+    {
+        const auto& exchanges = _endpoint.exchanges();
+        if (_stallPending) {
+            if (_firstExchange < exchanges.size() &&
+                !exchanges.at(_firstExchange)->head.isEmpty()) {
+                _stallPending = false;
+                say(u"sending %1"_s.arg(probe(*_state)._percent));
+            }
+            return;
+        }
+        while (_firstExchange + _held < exchanges.size()) {
+            const auto& exchange = *exchanges.at(_firstExchange + _held);
+            if (exchange.head.isEmpty() || exchange.bodyBytes < exchange.contentLength)
+                return;
+            ++_held;
+            say(u"held %1"_s.arg(_held));
+        }
+    }
+
+    void shown(const SendPageViewModel& model)
+    {
+        if (model.progressVisible && !_running) {
+            _running = true;
+            _results = 0;
+            say(u"started"_s);
+        }
+        if (model.log.size() < _results)
+            _results = 0;
+        for (; _results < model.log.size(); ++_results)
+            say(u"result "_s + model.log.at(_results));
+        if (!model.progressVisible && _running) {
+            _running = false;
+            ++_batches;
+            say(u"ended"_s);
+        }
+    }
+
+    void quit()
+    {
+        _watch.stop();
+        _state->dispose();
+        spinUntil([this] { return _state.use_count() == 1 && probe(*_state)._host->closed(); });
+        QCoreApplication::exit(0);
+    }
+
+    QString _folder;
+    ScriptedHttpEndpoint _endpoint;
+    ScriptedPhone _phone;
+    std::shared_ptr<SendPageState> _state;
+    quint16 _controlPort = 0;
+    QTimer _watch;
+    qsizetype _firstExchange = 0;
+    qsizetype _held = 0;
+    qsizetype _results = 0;
+    bool _running = false;
+    bool _stallPending = false;
+    int _batches = 0;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: sleep_hold_probe FOLDER\n");
+        return 2;
+    }
+    int status = 1;
+    {
+        Probe probe(QString::fromLocal8Bit(argv[1]));
+        if (probe.start()) {
+            QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+            QByteArray pending;
+            QObject::connect(&input, &QSocketNotifier::activated, [&] {
+                char buffer[256];
+                const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+                if (n <= 0) {
+                    // The script is gone: nobody is left to say quit.
+                    input.setEnabled(false);
+                    probe.command("quit");
+                    return;
+                }
+                pending.append(buffer, n);
+                qsizetype newline;
+                while ((newline = pending.indexOf('\n')) >= 0) {
+                    const QByteArray line = pending.left(newline).trimmed();
+                    pending.remove(0, newline + 1);
+                    probe.command(line);
+                }
+            });
+            status = QCoreApplication::exec();
+        }
+    }
+    // The services hold bus connections: they end before the application.
+    PlatformServices::instance() = {};
+    return status;
+}
