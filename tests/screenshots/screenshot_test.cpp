@@ -32,9 +32,10 @@ struct Shot {
     QSize size = {820, 760};
 };
 
-// The window's default size, and the figures line a running batch shows.
+// The window's default size, and the figures line a running batch shows: a
+// 4 GB file at 40 %, into a library that takes up to 8 GB a file.
 constexpr QSize defaultSize{720, 820};
-const QString sampleFigures = u"1,2 GB de 4,0 GB · 85 MB/s · cerca de 30 s restantes"_s;
+const QString sampleFigures = u"1,6 GB de 4,0 GB · 85 MB/s · cerca de 29 s restantes"_s;
 
 // Prints as its file name, so that the listed test names read as the shots.
 void PrintTo(const Shot& shot, std::ostream* out)
@@ -119,7 +120,9 @@ TEST_P(Screenshots, Saved)
     SendPageStateProbe state = screen.fields();
     if (shot.phone != Phone::none) {
         ASSERT_TRUE(screen.connectPhone());
-        ASSERT_TRUE(shot.phone == Phone::idle ? screen.sendIdle("Pixel 8") : screen.sendTarget(9));
+        ASSERT_TRUE(shot.phone == Phone::idle
+                        ? screen.sendIdle("Pixel 8")
+                        : screen.sendTarget(9, R"({"maxBytes": 8589934592})"));
     }
     SendPageView view;
     SendPage::bind(view, screen.state);

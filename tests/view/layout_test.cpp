@@ -41,7 +41,7 @@ struct LayoutState {
 };
 
 // The figures line under the bar while a file is still being sent.
-const QString sampleFigures = u"1,2 GB de 4,0 GB · 85 MB/s · cerca de 30 s restantes"_s;
+const QString sampleFigures = u"1,6 GB de 4,0 GB · 85 MB/s · cerca de 29 s restantes"_s;
 
 const QString longName = QString(150, u'x');
 
