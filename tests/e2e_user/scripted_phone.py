@@ -9,6 +9,13 @@ answers 200 "Recebido".
 It reports what happens as JSON lines on stdout and takes commands on stdin:
   drop-during-next-upload   read the next upload slowly and drop the control
                             connection once its body has begun to arrive
+  hold NAME=PLAN,...        hold the uploads of these files (NAME as its
+                            x-file-name header carries it): PLAN "body"
+                            stops reading after the body's first piece,
+                            "reply" holds the answer once the whole body is
+                            in, "body+reply" does both. Each hold reports
+                            "held" and lasts until "release"
+  release                   let the upload that is held go on
   quit                      end
 
 usage: scripted_phone.py BIND_ADDRESS TIMEOUT_SECONDS
@@ -29,9 +36,16 @@ from zeroconf import ServiceBrowser, ServiceStateChange, Zeroconf
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "e2e"))
 from phone_wire import NAME, SERVICE_TYPE, read_greeting  # noqa: E402
 
-MAX_BYTES = 1048576
+MAX_BYTES = 16 << 20
 SLOW_PIECE = 64 * 1024
 SLOW_PAUSE = 0.15
+# A hold that nobody releases ends on its own, so a journey that failed
+# elsewhere never leaves the phone hanging.
+HOLD_LIMIT = 20.0
+# The receive buffer of each upload connection. Fixed, it also keeps the
+# kernel from growing it, so a held body stops the app's writes after a
+# few megabytes at most, whatever the machine's network settings.
+RECEIVE_BUFFER = 64 * 1024
 
 _print_lock = threading.Lock()
 
@@ -53,6 +67,26 @@ class Phone:
         self.drop_next = threading.Event()
         self.found = threading.Event()
         self.name = ""
+        self.plans: dict[str, set[str]] = {}
+        self.plans_lock = threading.Lock()
+        self.released = threading.Semaphore(0)
+
+    # The hold points of the uploads to come.
+
+    def plan(self, spec: str) -> None:
+        with self.plans_lock:
+            for item in spec.split(","):
+                file_name, points = item.split("=", 1)
+                self.plans[file_name] = set(points.split("+"))
+
+    def plan_for(self, file_name: str) -> set[str]:
+        with self.plans_lock:
+            return self.plans.pop(file_name, set())
+
+    def hold(self, point: str, file_name: str, received: int) -> None:
+        report("held", point=point, file_name=file_name, received=received)
+        if not self.released.acquire(timeout=HOLD_LIMIT):
+            report("error", reason=f"the {point} hold of {file_name} was never released")
 
     # The control side.
 
@@ -118,17 +152,24 @@ def make_handler(phone: Phone):
             slow = phone.drop_next.is_set()
             if slow:
                 phone.drop_next.clear()
-            report("upload_started", path=self.path, length=length,
-                   file_name=self.headers.get("x-file-name"))
+            file_name = self.headers.get("x-file-name")
+            plan = phone.plan_for(file_name)
+            report("upload_started", path=self.path, length=length, file_name=file_name)
             digest = hashlib.sha256()
             received = 0
             dropped = False
             while received < length:
-                piece = self.rfile.read(min(SLOW_PIECE if slow else 1 << 20, length - received))
+                small = slow or "body" in plan
+                piece = self.rfile.read(min(SLOW_PIECE if small else 1 << 20, length - received))
                 if not piece:
                     break
                 digest.update(piece)
                 received += len(piece)
+                if "body" in plan:
+                    # The app keeps writing until the socket buffers are
+                    # full, then waits with its file part sent.
+                    plan.discard("body")
+                    phone.hold("body", file_name, received)
                 if slow:
                     if not dropped:
                         # The body has begun: the request is surely past the
@@ -144,6 +185,8 @@ def make_handler(phone: Phone):
             if received != length:
                 self.close_connection = True
                 return
+            if "reply" in plan:
+                phone.hold("reply", file_name, received)
             reply = "Recebido".encode("utf-8")
             self.send_response(200)
             self.send_header("Content-Type", "text/plain; charset=utf-8")
@@ -154,11 +197,19 @@ def make_handler(phone: Phone):
     return Upload
 
 
+class UploadServer(ThreadingHTTPServer):
+    daemon_threads = True
+
+    def server_bind(self) -> None:
+        # Accepted connections take the listening socket's buffer size.
+        self.socket.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, RECEIVE_BUFFER)
+        super().server_bind()
+
+
 def main() -> int:
     bind, timeout = sys.argv[1], float(sys.argv[2])
     phone = Phone(bind, timeout)
-    server = ThreadingHTTPServer((bind, 0), make_handler(phone))
-    server.daemon_threads = True
+    server = UploadServer((bind, 0), make_handler(phone))
     threading.Thread(target=server.serve_forever, daemon=True).start()
     http_port = server.server_address[1]
     report("http_ready", port=http_port)
@@ -183,6 +234,11 @@ def main() -> int:
             if command == "drop-during-next-upload":
                 phone.drop_next.set()
                 report("armed")
+            elif command.startswith("hold "):
+                phone.plan(command[len("hold "):])
+                report("planned")
+            elif command == "release":
+                phone.released.release()
             elif command == "quit":
                 break
         return 0

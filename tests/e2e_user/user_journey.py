@@ -11,10 +11,12 @@ The outer run makes the two namespaces (../e2e/netns_env.sh) and always
 removes them; the inner run, inside the app namespace, owns the display,
 the buses, the application and the phone.
 """
+import glob
 import hashlib
 import json
 import os
 import queue
+import re
 import shutil
 import signal
 import subprocess
@@ -31,11 +33,20 @@ PHONE = os.path.join(HERE, "scripted_phone.py")
 SKIP = 77
 
 TITLE = "Zelvora Pro · Envio"
-MAX_BYTES = 1048576
+MAX_BYTES = 16 << 20
+LIMIT = "16 MB"
+FORMATS = f"MP3 · WAV • Até {LIMIT} por arquivo"
 # One name with an accent and a blank, so its header must be percent-encoded.
-GOOD_FILES = {"Canção nova.mp3": 200_000, "b.wav": 300_001}
+# The first, as large as the target takes, is the one held mid-body: the
+# app hands it over in pieces of some megabytes, and only a few fit into
+# the socket buffers, so its percentage stays below 100 while it is held.
+GOOD_FILES = {"Canção nova.mp3": MAX_BYTES, "b.wav": 300_001}
 TOO_BIG = ("grande.mp3", MAX_BYTES + 1)
-SLOW = ("lento.mp3", MAX_BYTES)
+SLOW = ("lento.mp3", 1 << 20)
+WAITING = "Aguardando confirmação do Android."
+START_FAILED = "Não foi possível anunciar o computador na rede."
+# "320 KB de 977 KB", then " · 85 MB/s" and the time left once known.
+FIGURES = re.compile(r"\d+(,\d)? (B|KB|MB|GB) de (?P<total>\d+(,\d)? (B|KB|MB|GB))( · .+)?")
 
 
 # The window's reader once it exists, so that a failure can show the tree.
@@ -285,6 +296,20 @@ class Screen:
                 problems.append("a button has no name")
         return problems
 
+    def roles_named(self, role: str):
+        return [name for r, name, text, node in self.nodes() if r == role]
+
+    def progress(self):
+        """The progress block as a reader finds it: the percentages and
+        figures lines that labels are named by, and the cancel button."""
+        names = self.label_names()
+        cancel = self.button("Cancelar") or self.button("Cancelar restantes")
+        return {
+            "percent": [int(n[:-1]) for n in names if re.fullmatch(r"\d{1,3}%", n)],
+            "figures": [n for n in names if FIGURES.fullmatch(n)],
+            "cancel": None if cancel is None else (cancel.name, self.enabled(cancel)),
+        }
+
     def showing(self, prefix: str):
         for text in self.texts():
             if text.startswith(prefix):
@@ -373,9 +398,9 @@ def inner(exe: str, shots: str, work: str, ns_peer: str, addr_peer: str) -> int:
         if SCREEN:
             log("--- the window's accessible tree")
             log(dump(SCREEN[0]))
-        if os.path.exists(app_err):
-            log("--- application stderr")
-            log(open(app_err, errors="replace").read())
+        for path in sorted(glob.glob(os.path.join(work, "app*.stderr"))):
+            log(f"--- {os.path.basename(path)}")
+            log(open(path, errors="replace").read())
         return 1
     finally:
         processes.end_all()
@@ -477,6 +502,57 @@ def journey(processes, exe, shots, work, ns_peer, addr_peer, app_err) -> int:
         except Failure:
             raise Failure(f"{what}: " + "; ".join(screen.unreadable(expected))) from None
 
+    def expect_state(what, problems, timeout=10):
+        """Waits until problems() finds nothing wrong with the window; fails
+        with what it found last."""
+        found = []
+
+        def fine():
+            app_alive()
+            found[:] = problems()
+            return not found
+
+        try:
+            wait_for(what, fine, timeout, 0.2)
+        except Failure:
+            raise Failure(f"{what}: " + "; ".join(found)) from None
+
+    def batch_problems(name, total, expected_percent, waiting, cancel=None):
+        """What a reader misses of a running batch: the progress row
+        ("i/total · name"), the percentage (a number, or a test of one),
+        the waiting line, the drop zone's text and the cancel button as
+        (name, enabled). The file's place in the batch is the one the row
+        shows (the file dialog decides the order); at 100 % the cancel
+        button follows from it unless given."""
+        def check():
+            rows = [n for n in screen.label_names()
+                    if re.fullmatch(rf"\d+/{total} · {re.escape(name)}", n)]
+            if len(rows) != 1:
+                return [f"no one label reads the progress row of {name!r} "
+                        f"(labels: {screen.label_names()!r})"]
+            index = int(rows[0].split("/")[0])
+            expected_cancel = cancel or (("Cancelar restantes", True) if index < total
+                                         else ("Cancelar", False))
+            problems = screen.unreadable(["Envio em andamento", "Pixel 9  →  Músicas",
+                                          FORMATS])
+            progress = screen.progress()
+            percents = progress["percent"]
+            if len(percents) != 1 or not (expected_percent(percents[0])
+                                          if callable(expected_percent)
+                                          else percents[0] == expected_percent):
+                problems.append(f"the percentage labels read {percents!r}")
+            if progress["cancel"] != expected_cancel:
+                problems.append(f"the cancel button is {progress['cancel']!r}, "
+                                f"expected {expected_cancel!r}")
+            if waiting != (WAITING in screen.label_names()):
+                problems.append(f"the waiting line {'is missing' if waiting else 'shows'}")
+            for label in ("Selecionar e enviar arquivos", "Desconectar"):
+                button = screen.button(label)
+                if button is None or screen.enabled(button):
+                    problems.append(f"{label!r} is not there disabled")
+            return problems
+        return check
+
     def status_is(prefix):
         def check():
             app_alive()
@@ -514,9 +590,9 @@ def journey(processes, exe, shots, work, ns_peer, addr_peer, app_err) -> int:
         raise Failure(f"the phone found {added['name']!r}, the window shows {computer!r}")
     target = phone.expect("target_sent", 20)
     wait_for("the target on the status line", status_is("Pixel 9  →  Músicas"), 15)
-    wait_for("the formats line", lambda: "MP3 · WAV • Até 1 MB por arquivo" in screen.texts(), 10)
+    wait_for("the formats line", lambda: FORMATS in screen.texts(), 10)
     expect_readable("the window with a target", [
-        computer, "Pixel 9  →  Músicas", "MP3 · WAV • Até 1 MB por arquivo",
+        computer, "Pixel 9  →  Músicas", FORMATS,
         "Arraste e solte os arquivos aqui para enviar"])
     shot("02-target")
 
@@ -556,12 +632,48 @@ def journey(processes, exe, shots, work, ns_peer, addr_peer, app_err) -> int:
                 continue
         raise Failure("the file dialog stayed open after Return")
 
-    # First batch: two good files and one over the size limit.
+    # First batch: two good files and one over the size limit. The phone
+    # holds the first file's body part-way and each reply, so that every
+    # state of the progress block stays on screen until it has been read.
     good = list(GOOD_FILES)
+    phone.send(f"hold {encode_component(good[0])}=body+reply,{encode_component(good[1])}=reply")
+    phone.expect("planned", 5)
     picked = [os.path.join(files_dir, n) for n in (good[0], TOO_BIG[0], good[1])]
     pick(picked, "03-dialog")
     expected_lines = {f"{good[0]} · Recebido", f"{good[1]} · Recebido",
-                      f"{TOO_BIG[0]} · O limite por arquivo é de 1 MB."}
+                      f"{TOO_BIG[0]} · O limite por arquivo é de {LIMIT}."}
+
+    def figures_problems(check):
+        # Under 100 % the line says how much of the file is out.
+        def with_figures():
+            problems = check()
+            figures = screen.progress()["figures"]
+            if len(figures) != 1 or FIGURES.fullmatch(figures[0])["total"] != LIMIT:
+                problems.append(f"the figures labels read {figures!r}, expected one "
+                                f"of … de {LIMIT}")
+            return problems
+        return with_figures
+
+    # The holds come in the dialog's order of the files. At 100 % a file
+    # before the last lets the rest of the batch be stopped; the last
+    # leaves nothing to cancel.
+    by_name = {encode_component(n): n for n in good}
+    cancels = []
+    for _ in range(3):
+        held = phone.expect("held", 20)
+        name, point = by_name[held["file_name"]], held["point"]
+        if point == "body":
+            expect_state(f"the window while {name} is on its way", figures_problems(
+                batch_problems(name, 3, lambda p: p < 100, False, ("Cancelar", True))))
+            log(f"sending: {screen.progress()!r}")
+            shot("03a-sending")
+        else:
+            expect_state(f"the window awaiting the reply for {name}",
+                         batch_problems(name, 3, 100, True))
+            cancels.append(screen.progress()["cancel"])
+            shot(f"03b-waiting-{len(cancels)}")
+        phone.send("release")
+    log(f"cancel buttons while awaiting the replies: {cancels!r}")
 
     def batch_done():
         app_alive()
@@ -648,10 +760,48 @@ def journey(processes, exe, shots, work, ns_peer, addr_peer, app_err) -> int:
     phone.send("quit")
     phone_process.wait(timeout=10)
 
-    report = open(app_err, errors="replace").read()
-    for marker in ("ERROR: AddressSanitizer", "LeakSanitizer", "runtime error:"):
-        if marker in report:
-            raise Failure(f"the application's stderr holds a sanitizer report ({marker})")
+    def clean_stderr(path):
+        report = open(path, errors="replace").read()
+        for marker in ("ERROR: AddressSanitizer", "LeakSanitizer", "runtime error:"):
+            if marker in report:
+                raise Failure(f"{os.path.basename(path)} holds a sanitizer report ({marker})")
+
+    clean_stderr(app_err)
+
+    # Another start, on a computer whose system bus has no DNS-SD daemon
+    # (the test's session bus stands in for it): the window says it cannot
+    # announce, and says it as an alert.
+    unannounced_err = os.path.join(work, "app-unannounced.stderr")
+    app = processes.start([exe], env=dict(app_env, DBUS_SYSTEM_BUS_ADDRESS=f"unix:path={bus}"),
+                          stdout=subprocess.DEVNULL, stderr=open(unannounced_err, "w"))
+    log(f"application pid {app.pid} without a DNS-SD daemon")
+
+    def failure_problems():
+        problems = screen.unreadable(["Envio de arquivos",
+                                      "Conecte um destino para soltar arquivos"])
+        if not any(re.fullmatch(r"Mac \d{4}", n) for n in screen.label_names()):
+            problems.append("no label reads the computer's name")
+        alerts = screen.roles_named("alert")
+        if alerts != [START_FAILED]:
+            problems.append(f"the alerts read {alerts!r}, expected [{START_FAILED!r}]")
+        if START_FAILED in screen.label_names():
+            problems.append("the failure is also an ordinary label")
+        if screen.showing("No Android") or screen.showing("Preparando"):
+            problems.append("a status line shows beside the failure")
+        return problems
+
+    expect_state("the start-up failure", failure_problems, 20)
+    shot("08-start-failed")
+    window = wait_for("the window", lambda: xdotool("search", "--onlyvisible", "--name",
+                                                     "Zelvora Pro").split(), 10)[0]
+    subprocess.run(["/usr/bin/python3", CLOSE_WINDOW, window], env=env, check=True, timeout=10)
+    try:
+        status = app.wait(timeout=20)
+    except subprocess.TimeoutExpired:
+        raise Failure("the unannounced application kept running 20 s after its window closed")
+    if status != 0:
+        raise Failure(f"the unannounced application ended with status {status}")
+    clean_stderr(unannounced_err)
     log("PASS")
     return 0
 
