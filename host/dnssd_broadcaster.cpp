@@ -77,6 +77,12 @@ DnssdBroadcaster::DnssdBroadcaster(QString instanceName, QString serviceType, qu
 {
     _retry.setSingleShot(true);
     QObject::connect(&_retry, &QTimer::timeout, &_retry, [this] { registerAgain(); });
+    _answerDeadline.setSingleShot(true);
+    QObject::connect(&_answerDeadline, &QTimer::timeout, &_answerDeadline, [this] {
+        qCDebug(dnssdLog) << "no answer from the DNS-SD daemon about" << _instanceName
+                          << "yet; starting without it";
+        _answer.wake();
+    });
 }
 
 DnssdBroadcaster::~DnssdBroadcaster()
@@ -124,6 +130,15 @@ QCoro::Task<> DnssdBroadcaster::start()
     adopt(registration.ref);
     if (!_ref)
         throw SocketError(u"The DNS-SD daemon gave no socket."_s);
+    // Until the daemon has probed the name nobody knows whether another
+    // computer holds it. A failed connection in the meantime registers
+    // again as at any time, and the answer may come from that registration.
+    _answerDeadline.start(answerWait);
+    co_await _answer.next();
+    if (_stopped)
+        throw StateError(u"The DNS-SD announcement was stopped while it started."_s);
+    if (_conflict && !nameConflictWatched())
+        throw SocketError(u"The DNS-SD name %1 is taken on the network."_s.arg(_instanceName));
 }
 
 QCoro::Task<> DnssdBroadcaster::stop()
@@ -131,6 +146,7 @@ QCoro::Task<> DnssdBroadcaster::stop()
     _stopped = true;
     _retry.stop();
     release();
+    endAnswerWait();
     co_return;
 }
 
@@ -141,6 +157,7 @@ void DnssdBroadcaster::answered(int error, const char* name)
             // Held again: the next failure starts its back-off afresh.
             _retryDelay = firstRetry;
             qCDebug(dnssdLog) << "the daemon announces" << _instanceName;
+            endAnswerWait();
         } else {
             // The daemon renamed the service because the name was taken.
             _conflict = true;
@@ -224,8 +241,19 @@ void DnssdBroadcaster::nameTaken()
     _conflict = true;
     _retry.stop();
     release();
-    // On a later turn: whoever hears it may well stop and free us.
+    // On a later turn: whoever hears it may well stop and free us. A start
+    // that waits resumes after it, so the conflict is known by then.
     QTimer::singleShot(0, &_retry, [this] { reportNameConflict(); });
+    endAnswerWait();
+}
+
+void DnssdBroadcaster::endAnswerWait()
+{
+    // Only a start that waits is woken: an answer after it has nobody to wake.
+    if (!_answerDeadline.isActive())
+        return;
+    _answerDeadline.stop();
+    _answer.wake();
 }
 
 void DnssdBroadcaster::release()

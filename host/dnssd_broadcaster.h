@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform_services.h"
+#include "wakeup.h"
 
 #include <QString>
 #include <QTimer>
@@ -24,20 +25,30 @@ struct _DNSServiceRef_t;
 // outside hears of that. A name that the network already holds is never
 // replaced by one the daemon makes up: the broadcaster withdraws and
 // reports the conflict.
+//
+// The daemon takes a registration at once but probes the name on the
+// network before it answers (about 1 to 2 s on Avahi), so start waits for
+// that answer: a page that shows the name once start completes never
+// shows one the network holds. A daemon that stays silent longer than
+// answerWait does not hold the start up: it completes, and a late answer
+// is handled like any later one.
 class DnssdBroadcaster : public Broadcaster {
 public:
     static constexpr std::chrono::milliseconds firstRetry{500};
     static constexpr std::chrono::milliseconds lastRetry{30000};
+    static constexpr std::chrono::milliseconds answerWait{5000};
 
     DnssdBroadcaster(QString instanceName, QString serviceType, quint16 port);
     ~DnssdBroadcaster() override;
 
     QCoro::Task<> initialise() override;
-    // Completes once the daemon has taken the registration; throws when it
-    // refuses it (with no daemon: kDNSServiceErr_Unknown).
+    // Completes once the daemon has announced the name, or found it taken
+    // and the conflict is reported (thrown when nobody listens), or after
+    // answerWait without an answer; throws when the daemon refuses the
+    // registration (with no daemon: kDNSServiceErr_Unknown).
     QCoro::Task<> start() override;
-    // Withdraws the announcement and ends any pending re-registration at
-    // once. Safe at any time, also while start waits.
+    // Withdraws the announcement and ends any pending re-registration and
+    // any wait of start at once. Safe at any time.
     QCoro::Task<> stop() override;
 
     // The daemon's answer to a registration, from the registration's callback.
@@ -57,6 +68,7 @@ private:
     void connectionFailed(int error);
     void registerAgain();
     void nameTaken();
+    void endAnswerWait();
 
     QString _instanceName;
     QString _serviceType;
@@ -69,6 +81,10 @@ private:
     int _failedAnswer = 0;
     QTimer _retry;
     std::chrono::milliseconds _retryDelay = firstRetry;
+    // Start's wait for the daemon's first answer about the name; the
+    // deadline runs exactly while start waits.
+    Wakeup _answer;
+    QTimer _answerDeadline;
     // Shared with registrations in flight on the pool, which outlive us.
     std::shared_ptr<Life> _life;
 };
