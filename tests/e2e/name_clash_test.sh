@@ -67,15 +67,20 @@ page_pid=$!
 pids+=($page_pid)
 exec {page_in}>"$work/page.in"
 
-wait_line "$work/page.out" '^name=Mac 5813;announced=1;error=$' 20 ||
+wait_line "$work/page.out" ' name=Mac 5813;announced=1;error=$' 20 ||
     fail "the page did not announce a new name after the clash"
-shown=$(tail -n 1 "$work/page.out" | sed -n 's/^name=\([^;]*\);announced=1;error=$/\1/p')
-[ "$shown" = "Mac 5813" ] || fail "the page shows '$(tail -n 1 "$work/page.out")' at the end"
-# Avahi reports the clash only once it has probed the name (about 2 s):
-# until then nobody knows that the name is taken.
-if grep -q '^name=Mac 0427;announced=1' "$work/page.out"; then
-    echo "note: the page showed Mac 0427 as announced until the daemon reported the clash"
+last=$(tail -n 1 "$work/page.out")
+shown=$(echo "$last" | sed -n 's/^[0-9]* name=\([^;]*\);announced=1;error=$/\1/p')
+[ "$shown" = "Mac 5813" ] || fail "the page shows '$last' at the end"
+# The window must never have pointed the phone at the other computer, not
+# even while the daemon was still probing the name.
+if grep -q ' name=Mac 0427;announced=1' "$work/page.out"; then
+    fail "the page showed the taken 'Mac 0427' as announced"
 fi
+# Each line starts with the milliseconds since the page's start.
+at() { awk -v line="$1" '$0 ~ line { print $1; exit }' "$work/page.out"; }
+echo "the new name was drawn at $(at ' name=Mac 5813;announced=0') ms and announced at" \
+    "$(at ' name=Mac 5813;announced=1') ms"
 
 # Ours is found across the link once the daemon has probed it; Avahi's own
 # "Mac 0427 #2" of the first attempt may linger a moment after that.

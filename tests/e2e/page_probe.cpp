@@ -3,8 +3,9 @@
 //
 // usage: page_probe DRAW...
 // The name draw returns the given numbers in turn, then the system's
-// random ones. Prints "name=N;announced=0|1;error=E" whenever one of them
-// changes. Reads commands, one a line:
+// random ones. Prints "MS name=N;announced=0|1;error=E" whenever one of
+// them changes, MS being the milliseconds since the page's start. Reads
+// commands, one a line:
 //   quit  disposes the page, waits until its start-up has ended, prints
 //         "disposed" and ends the program
 #include "dnssd_broadcaster.h"
@@ -12,6 +13,7 @@
 #include "send_page_state_probe.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QList>
 #include <QRandomGenerator>
 #include <QSocketNotifier>
@@ -58,14 +60,16 @@ int main(int argc, char** argv)
     };
     std::shared_ptr<SendPageState> state = SendPageState::create(options);
     QString shown;
-    state->attachView([&shown, raw = state.get()](const SendPageViewModel&) {
+    QElapsedTimer sinceStart;
+    state->attachView([&shown, &sinceStart, raw = state.get()](const SendPageViewModel&) {
         SendPageStateProbe fields(*raw);
         const QString line = u"name=%1;announced=%2;error=%3"_s.arg(fields._name)
                                  .arg(int(fields._announced))
                                  .arg(fields._error.value_or(QString()));
         if (line != shown)
-            say(shown = line);
+            say(u"%1 "_s.arg(sinceStart.elapsed()) + (shown = line));
     });
+    sinceStart.start();
     state->initState();
     state->build();
 
