@@ -6,7 +6,7 @@
 // the broadcaster reports the name as taken. Reads commands, one a line:
 //   state  prints "registered=0|1 retry=0|1"
 //   stop   stops the broadcaster, prints "stopped MS" (how long the stop
-//          took) and ends the program
+//          took), waits for the start to end and ends the program
 #include "dnssd_broadcaster.h"
 
 #include <QCoreApplication>
@@ -38,12 +38,14 @@ QCoro::Task<> begin(DnssdBroadcaster* broadcaster)
     }
 }
 
-QCoro::Task<> end(DnssdBroadcaster* broadcaster)
+QCoro::Task<> end(DnssdBroadcaster* broadcaster, QCoro::Task<>& started)
 {
     QElapsedTimer took;
     took.start();
     co_await broadcaster->stop();
     say(u"stopped %1"_s.arg(took.elapsed()));
+    // A start that the stop interrupted ends on a later turn.
+    co_await started;
     QCoreApplication::exit(0);
 }
 
@@ -80,7 +82,7 @@ int main(int argc, char** argv)
                 say(u"registered=%1 retry=%2"_s.arg(int(broadcaster.registered()))
                         .arg(int(broadcaster.retryPending())));
             else if (command == "stop" && !stopping)
-                stopping = std::make_unique<QCoro::Task<>>(end(&broadcaster));
+                stopping = std::make_unique<QCoro::Task<>>(end(&broadcaster, started));
         }
     });
     return QCoreApplication::exec();

@@ -3,7 +3,11 @@
 #  - A name that another computer already announces: the broadcaster
 #    reports the conflict, and the network shows only that computer's
 #    service, never one renamed ("Mac 0427 #2").
+#    The conflict is known before start completes.
 #  - A name that the same daemon already holds: the same.
+#  - A free name: start waits until the daemon has probed it, and a stop
+#    during that wait ends it at once; a daemon that stays silent holds
+#    the start up for 5 s at most.
 #  - The daemon goes away: the broadcaster waits to register again, and a
 #    stop during that wait ends it at once.
 #
@@ -78,6 +82,8 @@ echo "case: the name is announced by another computer"
 publish peer "Mac 0427"
 start_probe "Mac 0427"
 wait_line "$work/Mac_0427.out" '^conflict$' 15 || fail "no conflict reported for a name the peer holds"
+first=$(grep -m1 -E '^(conflict|started|start failed)$' "$work/Mac_0427.out")
+[ "$first" = conflict ] || fail "start completed ('$first') before the conflict was reported"
 sleep 1
 seen=$(peer_sees)
 [ "$seen" = "Mac 0427" ] || fail "the network shows '$seen', expected only the peer's 'Mac 0427'"
@@ -92,9 +98,59 @@ grep -q '^start failed$' "$work/Mac_0428.out" && fail "the start failed instead 
 echo "stop" >&"$probe_in"
 wait_line "$work/Mac_0428.out" '^stopped' 5 || fail "the probe did not stop"
 
+# Asks the probe for its state until it holds a registration, then says
+# whether start had completed by then.
+wait_registered() {
+    local i
+    for i in $(seq 200); do
+        echo "state" >&"$probe_in"
+        sleep 0.05
+        if grep -q '^registered=1' "$1"; then
+            grep -q '^started$' "$1" && return 2
+            return 0
+        fi
+    done
+    return 1
+}
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+
+echo "case: a stop while start waits for the daemon to probe the name"
+start_probe "Mac 0430"
+rc=0
+wait_registered "$work/Mac_0430.out" || rc=$?
+[ "$rc" -ne 1 ] || fail "the broadcaster never held a registration"
+[ "$rc" -ne 2 ] || fail "start completed before the daemon had probed the name"
+echo "stop" >&"$probe_in"
+wait_line "$work/Mac_0430.out" '^stopped' 5 || fail "the probe did not stop"
+wait_line "$work/Mac_0430.out" '^start failed$' 2 || fail "the stopped start did not end at once"
+took=$(sed -n 's/^stopped //p' "$work/Mac_0430.out")
+[ "$took" -lt 100 ] || fail "the stop during start's wait took $took ms"
+
+echo "case: the daemon stays silent after taking the registration"
+start_probe "Mac 0431"
+rc=0
+wait_registered "$work/Mac_0431.out" || rc=$?
+[ "$rc" -eq 0 ] || fail "no registration held before the start completed (rc $rc)"
+daemon_pid=$(cat "$work/net/avahi.pid")
+kill -STOP "$daemon_pid"
+since=$(now_ms)
+wait_line "$work/Mac_0431.out" '^started$' 10 || { kill -CONT "$daemon_pid"; fail "start waited on"; }
+waited=$(($(now_ms) - since))
+kill -CONT "$daemon_pid"
+[ "$waited" -ge 4000 ] || fail "start completed ${waited} ms into the daemon's silence"
+echo "start completed ${waited} ms into the daemon's silence"
+echo "stop" >&"$probe_in"
+wait_line "$work/Mac_0431.out" '^stopped' 10 || fail "the probe did not stop"
+
 echo "case: a stop while waiting to register again"
+since=$(now_ms)
 start_probe "Mac 0429"
 wait_line "$work/Mac_0429.out" '^started$' 15 || fail "the probe did not start"
+took=$(($(now_ms) - since))
+# Avahi probes a name for about 1 s; the wait must end on its answer, long
+# before the 5 s bound.
+[ "$took" -lt 4000 ] || fail "start took $took ms for a free name"
+echo "start took $took ms for a free name"
 stop_pid=$(cat "$work/net/avahi.pid")
 kill "$stop_pid"
 for _ in $(seq 100); do kill -0 "$stop_pid" 2>/dev/null || break; sleep 0.05; done
