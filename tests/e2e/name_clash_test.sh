@@ -2,7 +2,8 @@
 # End to end: another computer already announces the first name the page
 # draws. The page must draw again, show the new name, and the network must
 # then hold exactly one service of ours, under the name the page shows,
-# beside the other computer's own.
+# beside the other computer's own. A page that goes before the daemon has
+# answered ends cleanly.
 #
 # usage: name_clash_test.sh PAGE_PROBE
 # Exit 77 (skipped) when not root or a tool is missing.
@@ -112,4 +113,19 @@ wait "$page_pid" || rc=$?
 [ "$rc" -eq 0 ] || fail "the page probe ended with $rc"
 echo "--- what the page showed"
 cat "$work/page.out"
+
+# A page that goes while the daemon still probes the taken name ends
+# cleanly, its start interrupted, and never showed the name as announced.
+mkfifo "$work/early.in"
+"$here/netns_env.sh" exec "$work/net" app "$probe" 427 <"$work/early.in" >"$work/early.out" 2>&1 &
+early_pid=$!
+pids+=($early_pid)
+exec {early_in}>"$work/early.in"
+sleep 0.4
+echo "quit" >&"$early_in"
+wait_line "$work/early.out" '^disposed$' 10 || fail "the page disposed during the probe did not end"
+rc=0
+wait "$early_pid" || rc=$?
+[ "$rc" -eq 0 ] || fail "the page disposed during the probe ended with $rc"
+grep -q 'announced=1' "$work/early.out" && fail "the page disposed during the probe showed a name"
 echo "PASS"
