@@ -1,5 +1,6 @@
 #include "app_main.h"
 
+#include "list_view_accessible.h"
 #include "platform_services.h"
 #include "zelvora_pro_envio.h"
 
@@ -45,6 +46,9 @@ void registerFilePanel()
 
 void appMain(QWidget* frame)
 {
+    // Every list view of the application, the file dialog's among them, is
+    // read through an interface whose children are the rows it shows.
+    ListViewAccessible::install();
     registerFilePanel();
     auto* root = new ZelvoraProEnvio(frame);
     QLayout* layout = frame->layout();

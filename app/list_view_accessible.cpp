@@ -1,0 +1,113 @@
+#include "list_view_accessible.h"
+
+#include "list_item_accessible.h"
+
+#include <QComboBox>
+#include <QListView>
+
+namespace {
+
+bool inComboBox(const QObject* object)
+{
+    for (const QObject* above = object->parent(); above; above = above->parent())
+        if (qobject_cast<const QComboBox*>(above))
+            return true;
+    return false;
+}
+
+QAccessibleInterface* create(const QString& className, QObject* object)
+{
+    if (className != QLatin1String(QListView::staticMetaObject.className()))
+        return nullptr;
+    auto* view = qobject_cast<QListView*>(object);
+    if (!view || inComboBox(view))
+        return nullptr;
+    return new ListViewAccessible(view);
+}
+
+} // namespace
+
+ListViewAccessible::ListViewAccessible(QListView* view) : QAccessibleWidget(view, QAccessible::List)
+{
+}
+
+ListViewAccessible::~ListViewAccessible()
+{
+    for (QAccessible::Id id : std::as_const(_items))
+        QAccessible::deleteAccessibleInterface(id);
+}
+
+void ListViewAccessible::install()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(create);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+QListView* ListViewAccessible::view() const
+{
+    return static_cast<QListView*>(widget());
+}
+
+int ListViewAccessible::childCount() const
+{
+    const QAbstractItemModel* model = view()->model();
+    return model ? model->rowCount(view()->rootIndex()) : 0;
+}
+
+QAccessibleInterface* ListViewAccessible::child(int index) const
+{
+    const int rows = childCount();
+    // Items of rows that are gone go with them.
+    if (_items.size() > rows) {
+        const QList<int> handedOut = _items.keys();
+        for (int row : handedOut)
+            if (row >= rows)
+                forget(row);
+    }
+    if (index < 0 || index >= rows)
+        return nullptr;
+    const QModelIndex row =
+        view()->model()->index(index, view()->modelColumn(), view()->rootIndex());
+    if (!row.isValid())
+        return nullptr;
+    if (const auto found = _items.constFind(index); found != _items.constEnd()) {
+        auto* item = static_cast<ListItemAccessible*>(QAccessible::accessibleInterface(*found));
+        if (item && item->index() == row)
+            return item;
+        forget(index);
+    }
+    auto* item = new ListItemAccessible(view(), row);
+    _items.insert(index, QAccessible::registerAccessibleInterface(item));
+    return item;
+}
+
+void ListViewAccessible::forget(int row) const
+{
+    if (const auto found = _items.constFind(row); found != _items.constEnd()) {
+        QAccessible::deleteAccessibleInterface(*found);
+        _items.erase(found);
+    }
+}
+
+int ListViewAccessible::indexOfChild(const QAccessibleInterface* child) const
+{
+    const auto* item = dynamic_cast<const ListItemAccessible*>(child);
+    if (!item || !item->isValid())
+        return -1;
+    const QModelIndex index = item->index();
+    if (index.model() != view()->model() || index.parent() != view()->rootIndex())
+        return -1;
+    return index.row();
+}
+
+QAccessibleInterface* ListViewAccessible::childAt(int x, int y) const
+{
+    const QPoint local = view()->viewport()->mapFromGlobal(QPoint(x, y));
+    const QModelIndex index = view()->indexAt(local);
+    if (!index.isValid() || index.parent() != view()->rootIndex())
+        return nullptr;
+    return child(index.row());
+}
