@@ -761,10 +761,12 @@ def journey(processes, exe, shots, work, ns_peer, addr_peer, app_err) -> int:
     phone_process.wait(timeout=10)
 
     def clean_stderr(path):
+        # Nothing reaches stderr in normal operation: no warning of ours or
+        # of the toolkit's, and no sanitizer report.
         report = open(path, errors="replace").read()
-        for marker in ("ERROR: AddressSanitizer", "LeakSanitizer", "runtime error:"):
-            if marker in report:
-                raise Failure(f"{os.path.basename(path)} holds a sanitizer report ({marker})")
+        if report:
+            raise Failure(f"the application wrote to stderr ({os.path.basename(path)}):\n"
+                          f"{report[:4000]}")
 
     clean_stderr(app_err)
 
