@@ -6,7 +6,7 @@
 #include "file_chunk_source.h"
 #include "screen_harness.h"
 #include "scripted_chunk_source.h"
-#include "upload_endpoint.h"
+#include "scripted_http_endpoint.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -69,7 +69,7 @@ protected:
     }
 
     QTemporaryDir folder;
-    UploadEndpoint endpoint;
+    ScriptedHttpEndpoint endpoint;
     std::shared_ptr<FakeInhibitor> inhibitor = std::make_shared<FakeInhibitor>();
     std::shared_ptr<FakeNotice> notice = std::make_shared<FakeNotice>();
     bool stallFirst = false;
@@ -83,7 +83,7 @@ struct EndCase {
     bool stallFirst;
     int secondStatus;
     // What ends the batch, once the first file is under way.
-    std::function<void(BatchEnd&, ScreenHarness&, UploadEndpoint&)> end;
+    std::function<void(BatchEnd&, ScreenHarness&, ScriptedHttpEndpoint&)> end;
     // The summary the notice is told; none when the screen is gone.
     std::optional<BatchSummary> told;
 };
@@ -144,27 +144,33 @@ TEST_P(EveryEnd, LetsSleepGoAndTellsTheSummary)
 
 INSTANTIATE_TEST_SUITE_P(
     Batch, EveryEnd,
-    ::testing::Values(
-        EndCase{"success", true, false, 200,
-                [](BatchEnd&, ScreenHarness&, UploadEndpoint& endpoint) { endpoint.release(); },
-                BatchSummary{library, 2, 0, 0, false}},
-        EndCase{"failure", true, false, 500,
-                [](BatchEnd&, ScreenHarness&, UploadEndpoint& endpoint) { endpoint.release(); },
-                BatchSummary{library, 1, 1, 0, false}},
-        EndCase{"cancel", false, true, 200,
-                [](BatchEnd& test, ScreenHarness&, UploadEndpoint&) {
-                    static_cast<EveryEnd&>(test).cancel();
-                },
-                BatchSummary{library, 0, 0, 2, true}},
-        EndCase{"changed_destination", true, false, 200,
-                [](BatchEnd&, ScreenHarness& screen, UploadEndpoint& endpoint) {
-                    ASSERT_TRUE(screen.sendTarget(endpoint.port(), R"({"name": "Outra"})"));
-                    endpoint.release();
-                },
-                BatchSummary{library, 1, 0, 1, false}},
-        EndCase{"disposal", true, false, 200,
-                [](BatchEnd&, ScreenHarness& screen, UploadEndpoint&) { screen.state->dispose(); },
-                std::nullopt}),
+    ::testing::Values(EndCase{"success", true, false, 200,
+                              [](BatchEnd&, ScreenHarness&, ScriptedHttpEndpoint& endpoint) {
+                                  endpoint.release();
+                              },
+                              BatchSummary{library, 2, 0, 0, false}},
+                      EndCase{"failure", true, false, 500,
+                              [](BatchEnd&, ScreenHarness&, ScriptedHttpEndpoint& endpoint) {
+                                  endpoint.release();
+                              },
+                              BatchSummary{library, 1, 1, 0, false}},
+                      EndCase{"cancel", false, true, 200,
+                              [](BatchEnd& test, ScreenHarness&, ScriptedHttpEndpoint&) {
+                                  static_cast<EveryEnd&>(test).cancel();
+                              },
+                              BatchSummary{library, 0, 0, 2, true}},
+                      EndCase{"changed_destination", true, false, 200,
+                              [](BatchEnd&, ScreenHarness& screen, ScriptedHttpEndpoint& endpoint) {
+                                  ASSERT_TRUE(
+                                      screen.sendTarget(endpoint.port(), R"({"name": "Outra"})"));
+                                  endpoint.release();
+                              },
+                              BatchSummary{library, 1, 0, 1, false}},
+                      EndCase{"disposal", true, false, 200,
+                              [](BatchEnd&, ScreenHarness& screen, ScriptedHttpEndpoint&) {
+                                  screen.state->dispose();
+                              },
+                              std::nullopt}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(BatchEnd, AFailingInhibitorNeitherStopsNorFailsTheBatch)

@@ -6,9 +6,9 @@
 #include "log_categories.h"
 #include "screen_harness.h"
 #include "scripted_chunk_source.h"
+#include "scripted_http_endpoint.h"
 #include "task_wait.h"
 #include "upload_cancellation.h"
-#include "upload_endpoint.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -90,7 +90,7 @@ protected:
     }
 
     QTemporaryDir folder;
-    UploadEndpoint endpoint;
+    ScriptedHttpEndpoint endpoint;
     std::shared_ptr<FakePanel> panel = std::make_shared<FakePanel>();
     std::shared_ptr<FakeBookmarks> bookmarks = std::make_shared<FakeBookmarks>();
     std::function<std::shared_ptr<ChunkSource>(const QString&)> opener;
@@ -109,11 +109,11 @@ TEST_F(QueueTest, DroppedFilesArriveByteForByteWithTheirHeaders)
     EXPECT_TRUE(state()._log.isEmpty());
     ASSERT_TRUE(batchEnds());
     EXPECT_EQ(state()._log, QStringList{u"my song.mp3 · ok"_s});
-    ASSERT_EQ(endpoint.requests().size(), 1);
-    const auto& request = endpoint.requests().first();
+    ASSERT_EQ(endpoint.requests(), 1);
+    const auto& request = endpoint.request(0);
     EXPECT_EQ(request.body, QByteArray(5000, 'z'));
-    EXPECT_EQ(request.headers.value("x-file-name"), "my%20song.mp3");
-    EXPECT_EQ(request.headers.value("x-upload-session"), ScriptedPhone::session);
+    EXPECT_EQ(request.header("x-file-name"), "my%20song.mp3");
+    EXPECT_EQ(request.header("x-upload-session"), ScriptedPhone::session);
     EXPECT_EQ(state()._percent, 100);
 }
 
@@ -188,7 +188,7 @@ TEST_F(QueueTest, CancelAt100PercentOfTheSecondFinishesItAndSendsNoMore)
     ASSERT_TRUE(batchEnds());
     EXPECT_EQ(state()._log, (QStringList{u"a.mp3 · ok"_s, u"b.mp3 · guardado"_s,
                                          u"Arquivos restantes cancelados."_s}));
-    EXPECT_EQ(endpoint.requests().size(), 2);
+    EXPECT_EQ(endpoint.requests(), 2);
 }
 
 // A press of cancel that was queued before the redraw disabled the button
@@ -261,7 +261,7 @@ TEST_P(ChangeWhilePanelShows, BatchStartsAndStopsAtOnce)
     EXPECT_EQ(state()._log, QStringList{changed});
     EXPECT_FALSE(state()._picking);
     EXPECT_FALSE(state().batchRunning());
-    EXPECT_TRUE(endpoint.requests().isEmpty());
+    EXPECT_EQ(endpoint.requests(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Target, ChangeWhilePanelShows,
@@ -278,7 +278,7 @@ TEST_F(QueueTest, TargetReplacedBetweenFilesStopsWithOneLine)
     endpoint.release();
     ASSERT_TRUE(batchEnds());
     EXPECT_EQ(state()._log, (QStringList{u"a.mp3 · ok"_s, changed}));
-    EXPECT_EQ(endpoint.requests().size(), 1);
+    EXPECT_EQ(endpoint.requests(), 1);
 }
 
 TEST_F(QueueTest, RefusedFilesGetTheirLineAndTheNextIsSent)
@@ -299,8 +299,8 @@ TEST_F(QueueTest, RefusedFilesGetTheirLineAndTheNextIsSent)
                                 u"missing.mp3 · Falha no envio."_s,
                                 u"good.mp3 · ok"_s,
                             }));
-    ASSERT_EQ(endpoint.requests().size(), 1);
-    EXPECT_EQ(endpoint.requests().first().headers.value("x-file-name"), "good.mp3");
+    ASSERT_EQ(endpoint.requests(), 1);
+    EXPECT_EQ(endpoint.request(0).header("x-file-name"), "good.mp3");
 }
 
 TEST_F(QueueTest, RepliesOutside2xxCarryTheirTextAndTheBatchGoesOn)
@@ -485,7 +485,7 @@ TEST_P(Bookmarks, AccessIsStartedAndStoppedAroundTheUpload)
     EXPECT_EQ(state()._log, QStringList{GetParam().line});
     EXPECT_EQ(bookmarks->starts, 1);
     EXPECT_EQ(bookmarks->stops, GetParam().stops);
-    EXPECT_EQ(endpoint.requests().size(), GetParam().uploads);
+    EXPECT_EQ(endpoint.requests(), GetParam().uploads);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -520,7 +520,7 @@ TEST_F(QueueTest, DisposedDuringABatchChangesNothingAndStillStopsAccess)
     EXPECT_NE(state()._cancellation, nullptr); // no state change ended the batch
     EXPECT_TRUE(state()._cancellation->cancelled);
     EXPECT_EQ(state().builds(), builds);
-    EXPECT_EQ(endpoint.requests().size(), 1);
+    EXPECT_EQ(endpoint.requests(), 1);
 }
 
 TEST_F(QueueTest, DropOfFoldersOnlyAddsALine)
@@ -633,7 +633,7 @@ TEST_F(QueueTest, ProgrammingErrorFromADropReachesTheHandler)
     EXPECT_FALSE(state().batchRunning());
     EXPECT_EQ(bookmarks->stops, 1);
     EXPECT_TRUE(state()._log.isEmpty());
-    EXPECT_TRUE(endpoint.requests().isEmpty());
+    EXPECT_EQ(endpoint.requests(), 0);
 }
 
 TEST_F(QueueTest, ProgrammingErrorFromThePanelPassesOnAfterPickingEnds)
