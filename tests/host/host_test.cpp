@@ -87,11 +87,19 @@ TEST(MainWindow, KeepsItsFrameRegistersServicesAndStartsTheAppNextTurn)
     EXPECT_EQ(services.filePanel, nullptr);
 
     window->show();
-    ASSERT_TRUE(spinUntil([&] { return window->findChild<ZelvoraProEnvio*>() != nullptr; }));
+    // The root and its screen come in the same turn; the wait is for the
+    // screen, so that what follows never reaches through a missing one.
+    SendPage* page = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        page = window->findChild<SendPage*>();
+        return page != nullptr;
+    }));
+    EXPECT_NE(window->findChild<ZelvoraProEnvio*>(), nullptr);
     EXPECT_EQ(window->geometry().size(), MainWindow::initialSize(window->screen()));
     EXPECT_NE(services.filePanel, nullptr);
     EXPECT_EQ(window->windowTitle(), u"Zelvora Pro · Envio"_s);
-    auto state = window->findChild<SendPage*>()->state();
+    const std::shared_ptr<SendPageState> state = page->state();
+    ASSERT_NE(state, nullptr);
     // No daemon answers: the start fails and says so.
     ASSERT_TRUE(spinUntil([&] { return probe(*state)._error.has_value(); }));
     EXPECT_EQ(*probe(*state)._error, u"Não foi possível anunciar o computador na rede."_s);
