@@ -419,8 +419,11 @@ def journey(processes, exe, shots, work, ns_peer, addr_peer, app_err) -> int:
 
     # A display of its own. X clients reach it through an abstract socket,
     # which belongs to this network namespace: every client runs here too.
+    # -noreset: by default the server resets when its last client leaves (the
+    # accessibility launcher is one), and a client that connects meanwhile,
+    # as the application may, is refused.
     read_end, write_end = os.pipe()
-    processes.start(["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-screen", "0",
+    processes.start(["Xvfb", "-displayfd", str(write_end), "-noreset", "-nolisten", "tcp", "-screen", "0",
                      "1280x900x24"], pass_fds=[write_end], stderr=open(os.path.join(work, "xvfb.log"), "w"))
     os.close(write_end)
     number = b""
