@@ -46,11 +46,9 @@ fail() {
 # shellcheck source=/dev/null
 . "$work/net/env"
 
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.05; done
-[ -s "$work/display" ] || { cat "$work/xvfb.log"; echo "FAIL: Xvfb did not start"; exit 1; }
-export DISPLAY=":$(tr -d ' \n' <"$work/display")"
+# shellcheck source=xvfb.sh
+. "$here/xvfb.sh"
+start_xvfb "$work"
 
 mkdir -m 0700 "$work/xdg"
 "$here/netns_env.sh" exec "$work/net" app env -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$work/xdg" \

@@ -30,12 +30,9 @@ cleanup() {
 }
 trap cleanup EXIT INT TERM
 
-# Xvfb picks a free display number itself and tells it on fd 3.
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.05; done
-[ -s "$work/display" ] || { cat "$work/xvfb.log"; echo "FAIL: Xvfb did not start"; exit 1; }
-export DISPLAY=":$(tr -d ' \n' <"$work/display")"
+# shellcheck source=xvfb.sh
+. "$here/xvfb.sh"
+start_xvfb "$work"
 
 mkdir -m 0700 "$work/xdg"
 # No DNS-SD daemon: the system bus address leads nowhere.
