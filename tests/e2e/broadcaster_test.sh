@@ -72,7 +72,7 @@ start_probe() {
 
 # The instances of our type that the peer's daemon sees on the network.
 peer_sees() {
-    net exec peer avahi-browse -pt _zelvorapro._tcp 2>/dev/null |
+    net exec peer timeout 5 avahi-browse -pt _zelvorapro._tcp 2>/dev/null |
         awk -F';' '$1 == "+" { print $4 }' | sed 's/\\032/ /g' | sort -u
 }
 

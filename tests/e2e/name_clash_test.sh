@@ -47,8 +47,10 @@ wait_line() {
 }
 
 # Resolved services of our type as the peer's daemon sees them: "NAME;PORT".
+# Bounded: avahi-browse waits without end for a resolve of a service that is
+# withdrawn meanwhile, as Avahi's own renamed first attempt is.
 peer_resolves() {
-    net exec peer avahi-browse -rpt _zelvorapro._tcp 2>/dev/null |
+    net exec peer timeout 3 avahi-browse -rpt _zelvorapro._tcp 2>/dev/null |
         awk -F';' '$1 == "=" { print $4 ";" $9 }' | sed 's/\\032/ /g' | sort -u
 }
 
