@@ -16,6 +16,12 @@ struct SizeCase {
     const char16_t* text;
 };
 
+// Prints as the case reads, so that the listed test names read as the table.
+void PrintTo(const SizeCase& c, std::ostream* out)
+{
+    *out << c.bytes << " bytes read \"" << QString::fromUtf16(c.text).toStdString() << '"';
+}
+
 class SizeText : public testing::TestWithParam<SizeCase> {};
 
 TEST_P(SizeText, WritesTheBrazilianWay)
@@ -50,6 +56,11 @@ struct DurationCase {
     const char16_t* duration;
     const char16_t* timeLeft;
 };
+
+void PrintTo(const DurationCase& c, std::ostream* out)
+{
+    *out << c.seconds << " s read \"" << QString::fromUtf16(c.duration).toStdString() << '"';
+}
 
 class Duration : public testing::TestWithParam<DurationCase> {};
 

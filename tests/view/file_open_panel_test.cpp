@@ -128,6 +128,11 @@ struct LeftBehindCase {
     const char* existing;
 };
 
+void PrintTo(const LeftBehindCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
 class NothingLeftBehind : public ::testing::TestWithParam<LeftBehindCase> {};
 
 TEST_P(NothingLeftBehind, OpeningAndClosingThePanel)
