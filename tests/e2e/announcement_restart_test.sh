@@ -13,28 +13,15 @@ set -euo pipefail
 exe=$(realpath "$1")
 out=$2
 here=$(cd "$(dirname "$0")" && pwd)
-skip() { echo "SKIPPED: $*"; exit 77; }
+# shellcheck source=e2e_lib.sh
+. "$here/e2e_lib.sh"
 
-[ "$(id -u)" -eq 0 ] || skip "network namespaces and a private avahi-daemon need root"
-for tool in ip unshare nsenter dbus-daemon avahi-daemon ss Xvfb xdotool import compare; do
-    command -v "$tool" >/dev/null || skip "$tool is not installed"
-done
+need_root "network namespaces and a private avahi-daemon need root"
+need_tools ip unshare nsenter dbus-daemon avahi-daemon ss Xvfb xdotool import compare
 /usr/bin/python3 -c 'import zeroconf' 2>/dev/null || skip "Debian's python3-zeroconf is not installed"
 mkdir -p "$out"
 
-work=$(mktemp -d /tmp/zpe-restart.XXXXXX)
-app_pid= xvfb_pid=
-cleanup() {
-    local rc=$?
-    for pid in $app_pid $xvfb_pid; do
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    done
-    "$here/netns_env.sh" down "$work/net" || true
-    rm -rf "$work"
-    exit $rc
-}
-trap cleanup EXIT INT TERM
+make_work restart
 fail() {
     echo "--- application log"; cat "$work/app.log"
     echo "--- avahi log"; cat "$work/net/avahi.log"
@@ -51,29 +38,17 @@ fail() {
 start_xvfb "$work"
 
 mkdir -m 0700 "$work/xdg"
-"$here/netns_env.sh" exec "$work/net" app env -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$work/xdg" \
-    DISPLAY="$DISPLAY" "$exe" >"$work/app.log" 2>&1 &
+start_on_display "$exe" "$work/app.log"
 app_pid=$!
+pids+=("$app_pid")
 
-port=
-for _ in $(seq 200); do
-    port=$(ip netns exec "$NS_APP" ss -Hltnp 2>/dev/null |
-        awk -v pid="pid=$app_pid," 'index($0, pid) { n = split($4, a, ":"); print a[n]; exit }')
-    [ -n "$port" ] && break
-    kill -0 "$app_pid" 2>/dev/null || fail "the application ended"
-    sleep 0.05
-done
-[ -n "$port" ] || fail "the application opened no control port"
+wait_control_port "$app_pid" "the application"
 
-browse() {
-    "$here/netns_env.sh" exec "$work/net" peer /usr/bin/python3 "$here/browse_and_greet.py" \
-        "$ADDR_PEER" "$port" "$1"
-}
-first=$(browse 15) || fail "the announcement was not found before the restart"
+first=$(browse_and_greet "$port" 15) || fail "the announcement was not found before the restart"
 name=${first% "$port" *}
 echo "announced as '$name' on port $port"
 
-window=$(timeout 20 xdotool search --sync --onlyvisible --name "Zelvora Pro" | head -n1) || true
+window=$(find_window)
 [ -n "$window" ] || fail "no window appeared"
 # Let the redraw after the greeting's connection settle.
 sleep 1
@@ -83,7 +58,7 @@ import -window "$window" "$out/before_restart.png"
 restarted=$(date +%s.%N)
 echo "avahi-daemon restarted"
 
-again=$(browse 15) || fail "the announcement was not found again within 15 s of the restart"
+again=$(browse_and_greet "$port" 15) || fail "the announcement was not found again within 15 s of the restart"
 found=$(date +%s.%N)
 [ "${again% "$port" *}" = "$name" ] || fail "found '$again' after the restart, expected '$name'"
 awk -v name="$name" -v a="$restarted" -v b="$found" \

@@ -11,24 +11,12 @@ set -euo pipefail
 exe=$(realpath "$1")
 out=$2
 here=$(cd "$(dirname "$0")" && pwd)
-skip() { echo "SKIPPED: $*"; exit 77; }
-for tool in Xvfb xdotool xprop import convert; do
-    command -v "$tool" >/dev/null || skip "$tool is not installed"
-done
+# shellcheck source=e2e_lib.sh
+. "$here/e2e_lib.sh"
+need_tools Xvfb xdotool xprop import convert
 mkdir -p "$out"
 
-work=$(mktemp -d /tmp/zpe-gui.XXXXXX)
-xvfb_pid= app_pid=
-cleanup() {
-    local rc=$?
-    for pid in $app_pid $xvfb_pid; do
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    done
-    rm -rf "$work"
-    exit $rc
-}
-trap cleanup EXIT INT TERM
+make_work gui
 
 # shellcheck source=xvfb.sh
 . "$here/xvfb.sh"
@@ -39,8 +27,9 @@ mkdir -m 0700 "$work/xdg"
 env -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$work/xdg" \
     DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/no-bus" "$exe" >"$work/app.log" 2>&1 &
 app_pid=$!
+pids+=("$app_pid")
 
-window=$(timeout 20 xdotool search --sync --onlyvisible --name "Zelvora Pro" | head -n1) || true
+window=$(find_window)
 [ -n "$window" ] || { cat "$work/app.log"; echo "FAIL: no window appeared"; exit 1; }
 title=$(xdotool getwindowname "$window")
 [ "$title" = "Zelvora Pro · Envio" ] || { echo "FAIL: window title is '$title'"; exit 1; }
@@ -83,7 +72,7 @@ set +e
 wait "$app_pid"
 rc=$?
 set -e
-app_pid=
+forget_pid "$app_pid"
 [ "$rc" -eq 0 ] || { cat "$work/app.log"; echo "FAIL: the application ended with status $rc"; exit 1; }
 if [ -s "$work/app.log" ]; then
     echo "--- application output"; cat "$work/app.log"

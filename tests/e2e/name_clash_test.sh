@@ -11,40 +11,13 @@ set -euo pipefail
 
 probe=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
-skip() { echo "SKIPPED: $*"; exit 77; }
+# shellcheck source=e2e_lib.sh
+. "$here/e2e_lib.sh"
 
-[ "$(id -u)" -eq 0 ] || skip "network namespaces and private avahi-daemons need root"
-for tool in ip unshare nsenter dbus-daemon avahi-daemon avahi-publish avahi-browse ss; do
-    command -v "$tool" >/dev/null || skip "$tool is not installed"
-done
+need_root "network namespaces and private avahi-daemons need root"
+need_tools ip unshare nsenter dbus-daemon avahi-daemon avahi-publish avahi-browse ss
 
-work=$(mktemp -d /tmp/zpe-name-clash.XXXXXX)
-pids=()
-cleanup() {
-    local rc=$?
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-    "$here/netns_env.sh" down "$work/net" || true
-    rm -rf "$work"
-    exit $rc
-}
-trap cleanup EXIT INT TERM
-fail() {
-    for f in "$work"/*.out; do [ -f "$f" ] && { echo "--- $f"; cat "$f"; }; done
-    echo "FAIL: $*"
-    exit 1
-}
-net() { "$here/netns_env.sh" "$1" "$work/net" "${@:2}"; }
-
-# Waits up to $3 s for a line matching $2 in file $1.
-wait_line() {
-    local i
-    for i in $(seq $(($3 * 20))); do
-        grep -q -- "$2" "$1" 2>/dev/null && return 0
-        sleep 0.05
-    done
-    return 1
-}
+make_work name-clash
 
 # Resolved services of our type as the peer's daemon sees them: "NAME;PORT".
 # Bounded: avahi-browse waits without end for a resolve of a service that is
@@ -103,8 +76,7 @@ names=$(echo "$seen" | awk -F';' '{ print $1 }' | sort | tr '\n' '|')
 echo "$seen" | grep -qx "Mac 0427;4242" || fail "'Mac 0427' is not the peer's own service"
 # shellcheck source=/dev/null
 . "$work/net/env"
-port=$(ip netns exec "$NS_APP" ss -Hltnp 2>/dev/null |
-    awk -v pid="pid=$page_pid," 'index($0, pid) { n = split($4, a, ":"); print a[n]; exit }')
+port=$(control_port "$page_pid")
 [ -n "$port" ] || fail "the page opened no control port"
 echo "$seen" | grep -qx "$shown;$port" || fail "'$shown' is not on the control port $port"
 

@@ -17,44 +17,18 @@ set -euo pipefail
 probe=$(realpath "$1")
 fake=$(realpath "$2")
 here=$(cd "$(dirname "$0")" && pwd)
-skip() { echo "SKIPPED: $*"; exit 77; }
+# shellcheck source=e2e_lib.sh
+. "$here/e2e_lib.sh"
 
-[ "$(id -u)" -eq 0 ] || skip "network namespaces and a private system bus need root"
-for tool in ip unshare nsenter dbus-daemon avahi-daemon; do
-    command -v "$tool" >/dev/null || skip "$tool is not installed"
-done
+need_root "network namespaces and a private system bus need root"
+need_tools ip unshare nsenter dbus-daemon avahi-daemon
 /usr/bin/python3 -c 'import dbus, gi' 2>/dev/null || skip "python3-dbus or python3-gi is missing"
 # The system bus lets root own logind's name only where its policy says so.
 login1_policy=/usr/share/dbus-1/system.d/org.freedesktop.login1.conf
 [ -f "$login1_policy" ] || skip "$login1_policy is missing: no system bus would let the fake own logind's name"
 
-work=$(mktemp -d /tmp/zpe-sleep-hold.XXXXXX)
-pids=()
-cleanup() {
-    local rc=$?
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-    "$here/netns_env.sh" down "$work/net" || true
-    rm -rf "$work"
-    exit $rc
-}
-trap cleanup EXIT INT TERM
-fail() {
-    for f in "$work"/*.out "$work"/*.err; do [ -f "$f" ] && { echo "--- $f"; cat "$f"; }; done
-    echo "FAIL: $*"
-    exit 1
-}
-net() { "$here/netns_env.sh" "$1" "$work/net" "${@:2}"; }
-
-# Waits up to $3 s until file $1 has at least $4 (default 1) lines matching $2.
-wait_line() {
-    local i want=${4:-1}
-    for i in $(seq $(($3 * 20))); do
-        [ "$(grep -c -- "$2" "$1" 2>/dev/null)" -ge "$want" ] && return 0
-        sleep 0.05
-    done
-    return 1
-}
+make_work sleep-hold
+fail_shows=('*.out' '*.err')
 
 # The fake's events of kind $1 with every FIELD=VALUE given: how many, or
 # with --id N before them, the id of the N-th.
