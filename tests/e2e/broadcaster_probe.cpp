@@ -8,33 +8,26 @@
 //   stop   stops the broadcaster, prints "stopped MS" (how long the stop
 //          took), waits for the start to end and ends the program
 #include "dnssd_broadcaster.h"
+#include "probe_console.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QSocketNotifier>
 #include <cstdio>
 #include <memory>
 #include <qcoro/qcorotask.h>
-#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-void say(const QString& line)
-{
-    std::printf("%s\n", line.toUtf8().constData());
-    std::fflush(stdout);
-}
 
 QCoro::Task<> begin(DnssdBroadcaster* broadcaster)
 {
     try {
         co_await broadcaster->initialise();
         co_await broadcaster->start();
-        say(u"started"_s);
+        ProbeConsole::say(u"started"_s);
     } catch (...) {
-        say(u"start failed"_s);
+        ProbeConsole::say(u"start failed"_s);
     }
 }
 
@@ -43,7 +36,7 @@ QCoro::Task<> end(DnssdBroadcaster* broadcaster, QCoro::Task<>& started)
     QElapsedTimer took;
     took.start();
     co_await broadcaster->stop();
-    say(u"stopped %1"_s.arg(took.elapsed()));
+    ProbeConsole::say(u"stopped %1"_s.arg(took.elapsed()));
     // A start that the stop interrupted ends on a later turn.
     co_await started;
     QCoreApplication::exit(0);
@@ -60,30 +53,16 @@ int main(int argc, char** argv)
     }
     DnssdBroadcaster broadcaster(QString::fromUtf8(argv[1]), u"_zelvorapro._tcp"_s,
                                  quint16(QByteArray(argv[2]).toUInt()));
-    broadcaster.onNameConflict([] { say(u"conflict"_s); });
+    broadcaster.onNameConflict([] { ProbeConsole::say(u"conflict"_s); });
     auto started = begin(&broadcaster);
     std::unique_ptr<QCoro::Task<>> stopping;
 
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QByteArray pending;
-    QObject::connect(&input, &QSocketNotifier::activated, [&] {
-        char buffer[256];
-        const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
-        if (n <= 0) {
-            input.setEnabled(false);
-            return;
-        }
-        pending.append(buffer, n);
-        qsizetype newline;
-        while ((newline = pending.indexOf('\n')) >= 0) {
-            const QByteArray command = pending.left(newline).trimmed();
-            pending.remove(0, newline + 1);
-            if (command == "state")
-                say(u"registered=%1 retry=%2"_s.arg(int(broadcaster.registered()))
-                        .arg(int(broadcaster.retryPending())));
-            else if (command == "stop" && !stopping)
-                stopping = std::make_unique<QCoro::Task<>>(end(&broadcaster, started));
-        }
+    ProbeConsole console([&](const QByteArray& command) {
+        if (command == "state")
+            ProbeConsole::say(u"registered=%1 retry=%2"_s.arg(int(broadcaster.registered()))
+                                  .arg(int(broadcaster.retryPending())));
+        else if (command == "stop" && !stopping)
+            stopping = std::make_unique<QCoro::Task<>>(end(&broadcaster, started));
     });
     return QCoreApplication::exec();
 }

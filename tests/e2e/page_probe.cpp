@@ -9,6 +9,7 @@
 //   quit  disposes the page, waits until its start-up has ended, prints
 //         "disposed" and ends the program
 #include "dnssd_broadcaster.h"
+#include "probe_console.h"
 #include "send_page_state.h"
 #include "send_page_state_probe.h"
 
@@ -16,21 +17,12 @@
 #include <QElapsedTimer>
 #include <QList>
 #include <QRandomGenerator>
-#include <QSocketNotifier>
 #include <QTimer>
-#include <cstdio>
 #include <memory>
-#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-void say(const QString& line)
-{
-    std::printf("%s\n", line.toUtf8().constData());
-    std::fflush(stdout);
-}
 
 // Waits on the event loop until main's is the only hold on the state left,
 // that is, until every wait of its start-up has ended; then ends.
@@ -40,7 +32,7 @@ void endWhenFree(std::weak_ptr<SendPageState> state)
         QTimer::singleShot(10, [state] { endWhenFree(state); });
         return;
     }
-    say(u"disposed"_s);
+    ProbeConsole::say(u"disposed"_s);
     QCoreApplication::exit(0);
 }
 
@@ -67,30 +59,16 @@ int main(int argc, char** argv)
                                  .arg(int(fields._announced))
                                  .arg(fields._error.value_or(QString()));
         if (line != shown)
-            say(u"%1 "_s.arg(sinceStart.elapsed()) + (shown = line));
+            ProbeConsole::say(u"%1 "_s.arg(sinceStart.elapsed()) + (shown = line));
     });
     sinceStart.start();
     state->initState();
     state->build();
 
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QByteArray pending;
-    QObject::connect(&input, &QSocketNotifier::activated, [&] {
-        char buffer[256];
-        const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
-        if (n <= 0) {
-            input.setEnabled(false);
-            return;
-        }
-        pending.append(buffer, n);
-        qsizetype newline;
-        while ((newline = pending.indexOf('\n')) >= 0) {
-            const QByteArray command = pending.left(newline).trimmed();
-            pending.remove(0, newline + 1);
-            if (command == "quit" && state->alive()) {
-                state->dispose();
-                endWhenFree(state);
-            }
+    ProbeConsole console([&](const QByteArray& command) {
+        if (command == "quit" && state->alive()) {
+            state->dispose();
+            endWhenFree(state);
         }
     });
     const int code = QCoreApplication::exec();

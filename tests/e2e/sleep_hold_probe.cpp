@@ -22,6 +22,7 @@
 #include "dnssd_broadcaster.h"
 #include "linux/dbus_sleep_inhibitor.h"
 #include "platform_services.h"
+#include "probe_console.h"
 #include "scripted_http_endpoint.h"
 #include "scripted_phone.h"
 #include "send_page_state.h"
@@ -32,21 +33,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QSocketNotifier>
 #include <QTimer>
 #include <cstdio>
-#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
 
 namespace {
-
-void say(const QString& line)
-{
-    std::printf("%s\n", line.toUtf8().constData());
-    std::fflush(stdout);
-}
 
 // Larger than every buffer between the two ends of a loopback connection,
 // so that a phone that stops reading holds the file below 100 %.
@@ -86,7 +79,7 @@ public:
             return failed("the phone's library did not arrive");
         QObject::connect(&_watch, &QTimer::timeout, [this] { watchEndpoint(); });
         _watch.start(10);
-        say(u"ready"_s);
+        ProbeConsole::say(u"ready"_s);
         return true;
     }
 
@@ -159,7 +152,7 @@ private:
             if (_firstExchange < exchanges.size() &&
                 !exchanges.at(_firstExchange)->head.isEmpty()) {
                 _stallPending = false;
-                say(u"sending %1"_s.arg(probe(*_state)._percent));
+                ProbeConsole::say(u"sending %1"_s.arg(probe(*_state)._percent));
             }
             return;
         }
@@ -168,7 +161,7 @@ private:
             if (exchange.head.isEmpty() || exchange.bodyBytes < exchange.contentLength)
                 return;
             ++_held;
-            say(u"held %1"_s.arg(_held));
+            ProbeConsole::say(u"held %1"_s.arg(_held));
         }
     }
 
@@ -177,16 +170,16 @@ private:
         if (model.progressVisible && !_running) {
             _running = true;
             _results = 0;
-            say(u"started"_s);
+            ProbeConsole::say(u"started"_s);
         }
         if (model.log.size() < _results)
             _results = 0;
         for (; _results < model.log.size(); ++_results)
-            say(u"result "_s + model.log.at(_results));
+            ProbeConsole::say(u"result "_s + model.log.at(_results));
         if (!model.progressVisible && _running) {
             _running = false;
             ++_batches;
-            say(u"ended"_s);
+            ProbeConsole::say(u"ended"_s);
         }
     }
 
@@ -225,25 +218,9 @@ int main(int argc, char** argv)
     {
         Probe probe(QString::fromLocal8Bit(argv[1]));
         if (probe.start()) {
-            QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-            QByteArray pending;
-            QObject::connect(&input, &QSocketNotifier::activated, [&] {
-                char buffer[256];
-                const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
-                if (n <= 0) {
-                    // The script is gone: nobody is left to say quit.
-                    input.setEnabled(false);
-                    probe.command("quit");
-                    return;
-                }
-                pending.append(buffer, n);
-                qsizetype newline;
-                while ((newline = pending.indexOf('\n')) >= 0) {
-                    const QByteArray line = pending.left(newline).trimmed();
-                    pending.remove(0, newline + 1);
-                    probe.command(line);
-                }
-            });
+            ProbeConsole console([&](const QByteArray& line) { probe.command(line); },
+                                 // The script is gone: nobody is left to say quit.
+                                 [&] { probe.command("quit"); });
             status = QCoreApplication::exec();
         }
     }
