@@ -14,6 +14,8 @@
 # RSS), then the ratios to curl and raw TCP with the targets. Uses the
 # release build in build/upload-release.
 set -euo pipefail
+# shellcheck source=../nginx_receiver.sh
+. "$(dirname "$0")/../nginx_receiver.sh"
 
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="$root/build/upload-release"
@@ -27,43 +29,13 @@ chunks=("$@")
 work="$(mktemp -d "${TMPDIR:-/tmp}/upload-bench.XXXXXX")"
 nginx_pid=""
 cleanup() {
-    if [ -n "$nginx_pid" ] && kill -0 "$nginx_pid" 2>/dev/null; then
-        kill "$nginx_pid"
-        for _ in $(seq 50); do kill -0 "$nginx_pid" 2>/dev/null || break; sleep 0.1; done
-    fi
+    stop_receiver
     rm -rf "$work"
 }
 trap cleanup EXIT
 
 route=0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0
-port=$(/usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
-mkdir -p "$work/nginx/temp"
-cat >"$work/nginx/nginx.conf" <<CONF
-worker_processes 1;
-daemon off;
-pid $work/nginx/nginx.pid;
-error_log $work/nginx/error.log warn;
-events { worker_connections 64; }
-http {
-    access_log off;
-    client_body_temp_path $work/nginx/temp/body;
-    proxy_temp_path $work/nginx/temp/proxy;
-    fastcgi_temp_path $work/nginx/temp/fastcgi;
-    uwsgi_temp_path $work/nginx/temp/uwsgi;
-    scgi_temp_path $work/nginx/temp/scgi;
-    client_max_body_size 0;
-    server {
-        listen 127.0.0.1:$port;
-        location / { return 200 "ok"; }
-    }
-}
-CONF
-/usr/sbin/nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" &
-nginx_pid=$!
-for _ in $(seq 50); do
-    (echo >"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
-    sleep 0.1
-done
+start_receiver "$work"
 url="http://127.0.0.1:$port/$route/upload"
 
 echo "Generating files in $work ..."
