@@ -1,6 +1,7 @@
 // A name that the network already holds: the page draws another, shows it
 // and announces that instead, a bounded number of times.
 #include "fake_broadcaster.h"
+#include "scripted_broadcast_test.h"
 #include "scripted_phone.h"
 #include "send_page_state.h"
 #include "send_page_state_probe.h"
@@ -14,8 +15,6 @@ using Op = BroadcastScript::Op;
 
 namespace {
 
-const QString startFailed = u"Não foi possível anunciar o computador na rede."_s;
-
 QString announcing(const QString& name)
 {
     return u"No Android, toque em Importar pelo aplicativo e selecione "_s + name + u"."_s;
@@ -24,23 +23,8 @@ QString announcing(const QString& name)
 // A send page state on a real TransferHost, with a scripted broadcaster
 // and a seeded draw: 427 first, then 1001, 1002, … Every frame the view
 // is given is kept.
-class NameClash : public ::testing::Test {
+class NameClash : public ScriptedBroadcastTest {
 protected:
-    void SetUp() override { previous = installFakeBroadcaster(script); }
-
-    void TearDown() override
-    {
-        for (auto& step : script->steps)
-            step.hold = false;
-        if (state) {
-            if (state->alive())
-                state->dispose();
-            EXPECT_TRUE(spinUntil([&] { return state.use_count() == 1; }))
-                << "a wait of the start-up never ended";
-        }
-        PlatformServices::instance().broadcaster = previous;
-    }
-
     void start()
     {
         SendPageState::Options options;
@@ -93,9 +77,6 @@ protected:
         }
     }
 
-    std::shared_ptr<BroadcastScript> script = std::make_shared<BroadcastScript>();
-    BroadcasterFactory previous;
-    std::shared_ptr<SendPageState> state;
     QList<SendPageViewModel> frames;
     QList<qsizetype> clashesAtFrame; // how many clashes were reported when each frame was drawn
     quint32 draws = 0;

@@ -1,4 +1,5 @@
 #include "fake_broadcaster.h"
+#include "scripted_broadcast_test.h"
 #include "scripted_phone.h"
 #include "send_page_state.h"
 #include "send_page_state_probe.h"
@@ -13,28 +14,9 @@ using Op = BroadcastScript::Op;
 
 namespace {
 
-const QString startFailed = u"Não foi possível anunciar o computador na rede."_s;
-
-// A send page state with a real TransferHost on loopback and a scripted
-// broadcaster. Every test ends with every hold released and every wait of
-// the start-up finished: the state is then held by the test alone.
-class Lifecycle : public ::testing::Test {
+// Starts the state with a seeded draw, and reads the broadcaster's journal.
+class Lifecycle : public ScriptedBroadcastTest {
 protected:
-    void SetUp() override { previous = installFakeBroadcaster(script); }
-
-    void TearDown() override
-    {
-        for (auto& step : script->steps)
-            step.hold = false;
-        if (state) {
-            if (state->alive())
-                state->dispose();
-            EXPECT_TRUE(spinUntil([&] { return state.use_count() == 1; }))
-                << "a wait of the start-up never ended";
-        }
-        PlatformServices::instance().broadcaster = previous;
-    }
-
     void start(quint32 draw = 427)
     {
         SendPageState::Options options;
@@ -65,9 +47,6 @@ protected:
         return spinUntil([&] { return script->pending == count; });
     }
 
-    std::shared_ptr<BroadcastScript> script = std::make_shared<BroadcastScript>();
-    BroadcasterFactory previous;
-    std::shared_ptr<SendPageState> state;
     std::function<void()> onChanged;
     quint32 drawBound = 0;
 };

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "fake_broadcaster.h"
+#include "send_page_state.h"
+#include "spin.h"
+
+#include <QString>
+#include <gtest/gtest.h>
+#include <memory>
+
+// The start-up failure's fixed text.
+inline const QString startFailed =
+    QStringLiteral("Não foi possível anunciar o computador na rede.");
+
+// A send page state with a real TransferHost on loopback and a scripted
+// broadcaster. Every test ends with every hold released and every wait of
+// the start-up finished: the state is then held by the test alone.
+class ScriptedBroadcastTest : public ::testing::Test {
+protected:
+    void SetUp() override { previous = installFakeBroadcaster(script); }
+
+    void TearDown() override
+    {
+        for (auto& step : script->steps)
+            step.hold = false;
+        if (state) {
+            if (state->alive())
+                state->dispose();
+            EXPECT_TRUE(spinUntil([&] { return state.use_count() == 1; }))
+                << "a wait of the start-up never ended";
+        }
+        PlatformServices::instance().broadcaster = previous;
+    }
+
+    std::shared_ptr<BroadcastScript> script = std::make_shared<BroadcastScript>();
+    BroadcasterFactory previous;
+    std::shared_ptr<SendPageState> state;
+};
