@@ -1,28 +1,24 @@
 #include "app_main.h"
 
 #include "list_view_accessible.h"
+#include "log_categories.h"
 #include "platform_services.h"
 #include "zelvora_pro_envio.h"
 
 #include <QLayout>
 #include <QVBoxLayout>
 #include <QWidget>
-#include <cstdio>
 #include <exception>
 #include <stdexcept>
 #include <string>
 
 namespace {
 
-const char* const panelComponent = "file-open panel (nativeFilePanel)";
-
 void warn(const std::string& what)
 {
-    std::fprintf(stderr,
-                 "Zelvora Pro · Envio: could not register the %s: %s; the application may not "
-                 "work as expected.\n",
-                 panelComponent, what.c_str());
-    std::fflush(stderr);
+    consoleLine(QStringLiteral("could not register the file-open panel (nativeFilePanel): ") +
+                QString::fromStdString(what) +
+                QStringLiteral("; the application may not work as expected."));
 }
 
 } // namespace

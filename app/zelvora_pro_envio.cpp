@@ -1,5 +1,6 @@
 #include "zelvora_pro_envio.h"
 
+#include "application_title.h"
 #include "send_page.h"
 #include "theme.h"
 
@@ -13,7 +14,7 @@ using namespace Qt::Literals::StringLiterals;
 
 QString ZelvoraProEnvio::title()
 {
-    return u"Zelvora Pro · Envio"_s;
+    return applicationTitle();
 }
 
 void ZelvoraProEnvio::applyApplicationFrame()

@@ -1,10 +1,10 @@
 #include "dnssd_broadcaster.h"
 
 #include "failures.h"
+#include "log_categories.h"
 
 #include <QCoreApplication>
 #include <QFuture>
-#include <QLoggingCategory>
 #include <QSocketNotifier>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtGlobal>
@@ -17,9 +17,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-// Silent unless QT_LOGGING_RULES turns its debug level on.
-Q_LOGGING_CATEGORY(dnssdLog, "zelvora.dnssd", QtInfoMsg)
 
 // Bonjour reports a taken name as kDNSServiceErr_NameConflict when asked not
 // to rename. Avahi's compatibility layer refuses every flag with
@@ -79,8 +76,8 @@ DnssdBroadcaster::DnssdBroadcaster(QString instanceName, QString serviceType, qu
     QObject::connect(&_retry, &QTimer::timeout, &_retry, [this] { registerAgain(); });
     _answerDeadline.setSingleShot(true);
     QObject::connect(&_answerDeadline, &QTimer::timeout, &_answerDeadline, [this] {
-        qCDebug(dnssdLog) << "no answer from the DNS-SD daemon about" << _instanceName
-                          << "yet; starting without it";
+        qCDebug(zelvoraDnssd) << "no answer from the DNS-SD daemon about" << _instanceName
+                              << "yet; starting without it";
         _answer.wake();
     });
 }
@@ -123,8 +120,8 @@ QCoro::Task<> DnssdBroadcaster::start()
         co_return;
     }
     if (registration.error != kDNSServiceErr_NoError) {
-        qCDebug(dnssdLog).nospace() << "DNSServiceRegister refused " << _instanceName
-                                    << " with error " << registration.error;
+        qCDebug(zelvoraDnssd).nospace() << "DNSServiceRegister refused " << _instanceName
+                                        << " with error " << registration.error;
         throw SocketError(u"DNSServiceRegister failed with error %1."_s.arg(registration.error));
     }
     adopt(registration.ref);
@@ -156,7 +153,7 @@ void DnssdBroadcaster::answered(int error, const char* name)
         if (name && QString::fromUtf8(name) == _instanceName) {
             // Held again: the next failure starts its back-off afresh.
             _retryDelay = firstRetry;
-            qCDebug(dnssdLog) << "the daemon announces" << _instanceName;
+            qCDebug(zelvoraDnssd) << "the daemon announces" << _instanceName;
             endAnswerWait();
         } else {
             // The daemon renamed the service because the name was taken.
@@ -174,7 +171,7 @@ void DnssdBroadcaster::adopt(DNSServiceRef ref)
     _ref = ref;
     const int fd = DNSServiceRefSockFD(_ref);
     if (fd < 0) {
-        qCDebug(dnssdLog) << "the DNS-SD daemon gave no socket";
+        qCDebug(zelvoraDnssd) << "the DNS-SD daemon gave no socket";
         release();
         return;
     }
@@ -206,9 +203,9 @@ void DnssdBroadcaster::connectionFailed(int error)
     release();
     if (_stopped || _conflict)
         return;
-    qCDebug(dnssdLog).nospace() << "the DNS-SD daemon's connection failed with error " << error
-                                << "; registering " << _instanceName << " again in "
-                                << _retryDelay.count() << " ms";
+    qCDebug(zelvoraDnssd).nospace()
+        << "the DNS-SD daemon's connection failed with error " << error << "; registering "
+        << _instanceName << " again in " << _retryDelay.count() << " ms";
     _retry.start(_retryDelay);
     _retryDelay = std::min(_retryDelay * 2, lastRetry);
 }
@@ -237,7 +234,7 @@ void DnssdBroadcaster::registerAgain()
 
 void DnssdBroadcaster::nameTaken()
 {
-    qCDebug(dnssdLog) << "the network already holds" << _instanceName << "- withdrawn";
+    qCDebug(zelvoraDnssd) << "the network already holds" << _instanceName << "- withdrawn";
     _conflict = true;
     _retry.stop();
     release();

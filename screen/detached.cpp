@@ -1,7 +1,8 @@
 #include "detached.h"
 
-#include <QtGlobal>
-#include <cstdio>
+#include "log_categories.h"
+
+#include <QString>
 #include <cstdlib>
 
 namespace {
@@ -11,11 +12,10 @@ void logAndEnd(std::exception_ptr failure)
     try {
         std::rethrow_exception(failure);
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "Zelvora Pro · Envio: programming error: %s\n", error.what());
+        consoleLine(QStringLiteral("programming error: ") + QString::fromLocal8Bit(error.what()));
     } catch (...) {
-        std::fprintf(stderr, "Zelvora Pro · Envio: programming error of unknown type\n");
+        consoleLine(QStringLiteral("programming error of unknown type"));
     }
-    std::fflush(stderr);
     std::abort();
 }
 

@@ -1,5 +1,7 @@
 #include "dbus_sleep_inhibitor.h"
 
+#include "application_title.h"
+#include "log_categories.h"
 #include "platform_services.h"
 
 #include <QDBusMessage>
@@ -7,7 +9,6 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusUnixFileDescriptor>
-#include <QLoggingCategory>
 #include <QTimer>
 #include <QVariantMap>
 #include <functional>
@@ -17,10 +18,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcHost, "zelvora.host", QtInfoMsg)
-
-const QString applicationName = u"Zelvora Pro · Envio"_s;
 
 // What the portal's Inhibit is asked to hold off.
 constexpr uint portalSuspend = 4;
@@ -89,12 +86,12 @@ void askScreenSaver(const std::shared_ptr<Inhibition>& inhibition)
     QDBusMessage call = QDBusMessage::createMethodCall(
         u"org.freedesktop.ScreenSaver"_s, u"/org/freedesktop/ScreenSaver"_s,
         u"org.freedesktop.ScreenSaver"_s, u"Inhibit"_s);
-    call << applicationName << inhibition->reason;
+    call << applicationTitle() << inhibition->reason;
     ask(inhibition->session, call, [inhibition](const QDBusPendingCall& answer) {
         const QDBusPendingReply<uint> reply = answer;
         if (reply.isError()) {
-            qCDebug(lcHost) << "sleep stays allowed: no inhibitor answered;"
-                            << reply.error().name();
+            qCDebug(zelvoraHost) << "sleep stays allowed: no inhibitor answered;"
+                                 << reply.error().name();
             return;
         }
         inhibition->screenSaverCookie = reply.value();
@@ -113,7 +110,7 @@ void askPortal(const std::shared_ptr<Inhibition>& inhibition)
     ask(inhibition->session, call, [inhibition](const QDBusPendingCall& answer) {
         const QDBusPendingReply<QDBusObjectPath> reply = answer;
         if (reply.isError()) {
-            qCDebug(lcHost) << "portal inhibitor failed:" << reply.error().name();
+            qCDebug(zelvoraHost) << "portal inhibitor failed:" << reply.error().name();
             if (!inhibition->released)
                 askScreenSaver(inhibition);
             return;
@@ -129,11 +126,11 @@ void askLogind(const std::shared_ptr<Inhibition>& inhibition)
     QDBusMessage call =
         QDBusMessage::createMethodCall(u"org.freedesktop.login1"_s, u"/org/freedesktop/login1"_s,
                                        u"org.freedesktop.login1.Manager"_s, u"Inhibit"_s);
-    call << u"sleep:idle"_s << applicationName << inhibition->reason << u"block"_s;
+    call << u"sleep:idle"_s << applicationTitle() << inhibition->reason << u"block"_s;
     ask(inhibition->system, call, [inhibition](const QDBusPendingCall& answer) {
         const QDBusPendingReply<QDBusUnixFileDescriptor> reply = answer;
         if (reply.isError() || !reply.value().isValid()) {
-            qCDebug(lcHost) << "logind inhibitor failed:" << reply.error().name();
+            qCDebug(zelvoraHost) << "logind inhibitor failed:" << reply.error().name();
             if (!inhibition->released)
                 askPortal(inhibition);
             return;

@@ -1,9 +1,11 @@
 #include "freedesktop_notifier.h"
 
+#include "application_title.h"
+#include "log_categories.h"
+
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QLoggingCategory>
 #include <QPointer>
 #include <QStringList>
 #include <QVariantMap>
@@ -11,8 +13,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcHost, "zelvora.host", QtInfoMsg)
 
 const QString service = u"org.freedesktop.Notifications"_s;
 const QString path = u"/org/freedesktop/Notifications"_s;
@@ -48,7 +48,7 @@ void FreedesktopNotifier::notify(const QString& title, const QString& body,
     // show its label as a button.
     const QStringList actions{u"default"_s, u"Abrir"_s};
     const QVariantMap hints{{u"desktop-entry"_s, _appId}};
-    call << u"Zelvora Pro · Envio"_s << _shownId << _appId << title << body << actions << hints
+    call << applicationTitle() << _shownId << _appId << title << body << actions << hints
          << serverTimeout;
     const QDBusPendingCall pending = _bus.asyncCall(call);
     // A call that could not leave (no session bus) has finished already, and
@@ -69,7 +69,7 @@ void FreedesktopNotifier::shown(const QDBusPendingCall& answer, std::function<vo
 {
     const QDBusPendingReply<uint> reply = answer;
     if (reply.isError()) {
-        qCDebug(lcHost) << "notification not shown:" << reply.error().name();
+        qCDebug(zelvoraHost) << "notification not shown:" << reply.error().name();
         return;
     }
     _shownId = reply.value();

@@ -1,16 +1,10 @@
 #include "iopm_sleep_inhibitor.h"
 
+#include "log_categories.h"
 #include "platform_services.h"
 
 #include <CoreFoundation/CoreFoundation.h>
 #include <IOKit/pwr_mgt/IOPMLib.h>
-#include <QLoggingCategory>
-
-namespace {
-
-Q_LOGGING_CATEGORY(lcHost, "zelvora.host", QtInfoMsg)
-
-} // namespace
 
 SleepHold IopmSleepInhibitor::hold(const QString& reason)
 {
@@ -22,7 +16,7 @@ SleepHold IopmSleepInhibitor::hold(const QString& reason)
         kIOPMAssertionTypePreventUserIdleSystemSleep, kIOPMAssertionLevelOn, name, &assertion);
     CFRelease(name);
     if (created != kIOReturnSuccess) {
-        qCDebug(lcHost) << "sleep stays allowed: power assertion refused," << created;
+        qCDebug(zelvoraHost) << "sleep stays allowed: power assertion refused," << created;
         return SleepHold();
     }
     return SleepHold([assertion] { IOPMAssertionRelease(assertion); });
