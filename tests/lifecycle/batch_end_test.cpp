@@ -48,7 +48,7 @@ protected:
         PlatformServices::instance().batchNotice = nullptr;
     }
 
-    SendPageStateProbe state() { return screen->fields(); }
+    BatchSnapshot batch() const { return screen->batch(); }
 
     void dropFiles(const QStringList& names)
     {
@@ -60,12 +60,12 @@ protected:
             file.write(QByteArray(10, 'z'));
             items.append(DroppedItem{path, false, std::nullopt});
         }
-        state()._dropFiles(items);
+        screen->state->dropped(items);
     }
 
     bool batchEnds()
     {
-        return spinUntil([this] { return !state()._cancellation; }, 10s);
+        return spinUntil([this] { return !batch().running; }, 10s);
     }
 
     QTemporaryDir folder;
@@ -95,7 +95,7 @@ void PrintTo(const EndCase& c, std::ostream* out)
 
 class EveryEnd : public BatchEnd, public ::testing::WithParamInterface<EndCase> {
 public:
-    void cancel() { state()._cancelUpload(); }
+    void cancel() { screen->state->cancelPressed(); }
 };
 
 const QString library = u"Músicas"_s;
@@ -113,7 +113,7 @@ TEST_P(EveryEnd, LetsSleepGoAndTellsTheSummary)
     EXPECT_EQ(inhibitor->holds, 1);
     EXPECT_EQ(inhibitor->reason, u"Enviando arquivos para o Android"_s);
     if (c.stallFirst)
-        ASSERT_TRUE(spinUntil([&] { return state()._percent == 40; }));
+        ASSERT_TRUE(spinUntil([&] { return batch().percent == 40; }));
     else
         ASSERT_TRUE(spinUntil([&] { return endpoint.held() == 1; }));
     EXPECT_TRUE(inhibitor->holding()) << "let go while a file was under way";
@@ -178,7 +178,7 @@ TEST_F(BatchEnd, AFailingInhibitorNeitherStopsNorFailsTheBatch)
     inhibitor->fail = true;
     dropFiles({u"a.mp3"_s});
     ASSERT_TRUE(batchEnds());
-    EXPECT_EQ(state()._log, QStringList{u"a.mp3 · ok"_s});
+    EXPECT_EQ(batch().log, QStringList{u"a.mp3 · ok"_s});
     ASSERT_EQ(notice->told.size(), 1);
     EXPECT_EQ(notice->told.first().sent, 1);
 }

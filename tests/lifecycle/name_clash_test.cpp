@@ -4,7 +4,6 @@
 #include "scripted_broadcast_test.h"
 #include "scripted_phone.h"
 #include "send_page_state.h"
-#include "send_page_state_probe.h"
 #include "transfer_host.h"
 
 #include <QList>
@@ -40,8 +39,9 @@ protected:
     bool announcedAs(const QString& name)
     {
         return spinUntil([&] {
-            return probe(*state)._announced && probe(*state)._name == name && !frames.isEmpty() &&
-                   frames.last().name == name && frames.last().status == announcing(name);
+            return state->announcement().announced && state->announcement().name == name &&
+                   !frames.isEmpty() && frames.last().name == name &&
+                   frames.last().status == announcing(name);
         });
     }
 
@@ -98,8 +98,8 @@ TEST_F(NameClash, FirstDrawTakenShowsAndAnnouncesTheSecond)
     EXPECT_EQ(journal.mid(0, second).mid(1),
               (QStringList{u"initialise"_s, u"initialise done"_s, u"start"_s, u"start done"_s,
                            u"conflict"_s, u"stop"_s, u"stop done"_s, u"destroyed"_s}));
-    EXPECT_FALSE(probe(*state)._error);
-    EXPECT_FALSE(probe(*state)._host->closed());
+    EXPECT_FALSE(state->announcement().error);
+    EXPECT_FALSE(state->host()->closed());
     // The name line showed the first name, then the second.
     EXPECT_EQ(frames.first().name, u"Mac 0427"_s);
     expectNotAnnouncedAfterClash(u"Mac 0427"_s, 1);
@@ -109,15 +109,14 @@ TEST_F(NameClash, EveryDrawTakenEndsInTheFailureAfterTheBound)
 {
     script->clashingStarts = 1000;
     start();
-    ASSERT_TRUE(spinUntil([&] { return probe(*state)._error.has_value(); }));
-    EXPECT_EQ(*probe(*state)._error, startFailed);
+    ASSERT_TRUE(spinUntil([&] { return state->announcement().error.has_value(); }));
+    EXPECT_EQ(*state->announcement().error, startFailed);
     EXPECT_EQ(createdNames(), (QStringList{u"Mac 0427"_s, u"Mac 1001"_s, u"Mac 1002"_s,
                                            u"Mac 1003"_s, u"Mac 1004"_s}));
-    EXPECT_EQ(draws, quint32(SendPageState::maxDraws));
-    EXPECT_EQ(script->count(u"destroyed"_s), SendPageState::maxDraws);
-    EXPECT_EQ(probe(*state)._broadcast, nullptr);
-    EXPECT_FALSE(probe(*state)._announced);
-    EXPECT_TRUE(probe(*state)._host->closed());
+    EXPECT_EQ(draws, quint32(Announcement::maxDraws));
+    EXPECT_EQ(script->count(u"destroyed"_s), Announcement::maxDraws);
+    EXPECT_FALSE(state->announcement().announced);
+    EXPECT_TRUE(state->host()->closed());
     ASSERT_TRUE(
         spinUntil([&] { return !frames.isEmpty() && frames.last().status == startFailed; }));
     const QStringList names = createdNames();
@@ -125,7 +124,7 @@ TEST_F(NameClash, EveryDrawTakenEndsInTheFailureAfterTheBound)
         expectNotAnnouncedAfterClash(names[i], i + 1);
     // The failure is final: nothing more is drawn or made.
     spinFor(std::chrono::milliseconds(50));
-    EXPECT_EQ(createdNames().size(), SendPageState::maxDraws);
+    EXPECT_EQ(createdNames().size(), Announcement::maxDraws);
 }
 
 TEST_F(NameClash, TakenAfterALongRunKeepsThePhoneAndRenames)
@@ -136,7 +135,7 @@ TEST_F(NameClash, TakenAfterALongRunKeepsThePhoneAndRenames)
     ASSERT_TRUE(phone.connectTo(createdPorts().first()));
     EXPECT_EQ(phone.readAtLeast(3), QByteArray("OK\n"));
     phone.sendLine(ScriptedPhone::idleLine("Pixel 8"));
-    ASSERT_TRUE(spinUntil([&] { return probe(*state)._host->device().has_value(); }));
+    ASSERT_TRUE(spinUntil([&] { return state->host()->device().has_value(); }));
     spinFor(std::chrono::milliseconds(300));
 
     // The taken broadcaster reports again while its stop runs: the second
@@ -144,15 +143,16 @@ TEST_F(NameClash, TakenAfterALongRunKeepsThePhoneAndRenames)
     script->steps[Op::Stop].hold = true;
     script->clash();
     ASSERT_TRUE(spinUntil([&] { return script->pending == 1; }));
-    EXPECT_EQ(probe(*state)._name, u"Mac 1001"_s);
+    EXPECT_EQ(state->announcement().name, u"Mac 1001"_s);
     script->clash();
     spinFor(std::chrono::milliseconds(20));
     EXPECT_EQ(script->count(u"conflict"_s), 2);
     script->release(Op::Stop);
-    ASSERT_TRUE(spinUntil([&] { return createdNames().size() == 2 && probe(*state)._announced; }));
+    ASSERT_TRUE(
+        spinUntil([&] { return createdNames().size() == 2 && state->announcement().announced; }));
     spinFor(std::chrono::milliseconds(50));
     EXPECT_EQ(createdNames(), (QStringList{u"Mac 0427"_s, u"Mac 1001"_s}));
-    EXPECT_EQ(probe(*state)._name, u"Mac 1001"_s);
+    EXPECT_EQ(state->announcement().name, u"Mac 1001"_s);
     ASSERT_TRUE(
         spinUntil([&] { return !frames.isEmpty() && frames.last().name == u"Mac 1001"_s; }));
     // The connected phone is served on as before.
@@ -213,9 +213,9 @@ TEST_P(DisposedDuringRename, EndsQuietlyAndStopsWhatItMade)
         if (line.startsWith(u"create "_s))
             line = line.section(u' ', 0, 2);
     EXPECT_EQ(journal, c.journal);
-    EXPECT_FALSE(probe(*state)._announced);
-    EXPECT_FALSE(probe(*state)._error);
-    EXPECT_TRUE(probe(*state)._host->closed());
+    EXPECT_FALSE(state->announcement().announced);
+    EXPECT_FALSE(state->announcement().error);
+    EXPECT_TRUE(state->host()->closed());
     spinFor(std::chrono::milliseconds(20));
     EXPECT_EQ(state->builds(), builds) << "a disposed screen was redrawn";
 }
@@ -245,15 +245,18 @@ TEST_F(NameClash, DisposedWhileAnnouncingEndsTheWaitForAClash)
 {
     start();
     ASSERT_TRUE(announcedAs(u"Mac 0427"_s));
-    EXPECT_GT(state.use_count(), 1) << "the start-up no longer waits for a clash";
     state->dispose();
-    ASSERT_TRUE(spinUntil([&] { return state.use_count() == 1; }));
-    EXPECT_EQ(script->count(u"stop done"_s), 1);
+    ASSERT_TRUE(spinUntil([&] { return script->count(u"stop done"_s) == 1; }));
     // A clash reported after the screen is gone changes nothing.
     script->clash();
     spinFor(std::chrono::milliseconds(20));
     EXPECT_EQ(createdNames().size(), 1);
-    EXPECT_EQ(probe(*state)._name, u"Mac 0427"_s);
+    EXPECT_EQ(state->announcement().name, u"Mac 0427"_s);
+    // A start-up left waiting for a clash would keep the announcement, and
+    // the broadcaster it owns, for ever.
+    state.reset();
+    EXPECT_TRUE(spinUntil([&] { return script->count(u"destroyed"_s) == 1; }))
+        << "the start-up still waits for a clash";
 }
 
 } // namespace

@@ -1,10 +1,9 @@
+#include "detached.h"
 #include "fake_broadcaster.h"
 #include "scripted_broadcast_test.h"
 #include "scripted_phone.h"
 #include "send_page_state.h"
-#include "send_page_state_probe.h"
 #include "transfer_host.h"
-#include "upload_cancellation.h"
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -59,7 +58,7 @@ TEST_F(Lifecycle, AnnouncesNameTypeAndControlPort)
     const quint16 port = announcedPort();
     ASSERT_NE(port, 0);
     EXPECT_EQ(script->journal.first(), u"create Mac 0427 _zelvorapro._tcp %1"_s.arg(port));
-    EXPECT_EQ(probe(*state)._name, u"Mac 0427"_s);
+    EXPECT_EQ(state->announcement().name, u"Mac 0427"_s);
     EXPECT_EQ(drawBound, 10000u);
 
     // The control port is open before the announcement exists, and the
@@ -70,26 +69,24 @@ TEST_F(Lifecycle, AnnouncesNameTypeAndControlPort)
     const int before = state->builds();
     phone.sendLine(ScriptedPhone::idleLine("Pixel 8"));
     ASSERT_TRUE(spinUntil([&] { return state->builds() > before; }));
-    EXPECT_EQ(probe(*state)._host->device(), std::optional<QString>(u"Pixel 8"_s));
-    EXPECT_FALSE(probe(*state)._announced);
+    EXPECT_EQ(state->host()->device(), std::optional<QString>(u"Pixel 8"_s));
+    EXPECT_FALSE(state->announcement().announced);
 
     script->release(Op::Initialise);
-    ASSERT_TRUE(spinUntil([&] { return probe(*state)._announced; }));
-    EXPECT_NE(probe(*state)._broadcast, nullptr);
-    EXPECT_FALSE(probe(*state)._error);
+    ASSERT_TRUE(spinUntil([&] { return state->announcement().announced; }));
+    EXPECT_FALSE(state->announcement().error);
     EXPECT_EQ(script->count(u"stop"_s), 0);
 
     state->dispose();
     EXPECT_TRUE(phone.waitForClose());
     ASSERT_TRUE(spinUntil([&] { return script->count(u"stop done"_s) == 1; }));
-    EXPECT_TRUE(probe(*state)._host->closed());
+    EXPECT_TRUE(state->host()->closed());
 }
 
 struct DisposalCase {
     const char* name;
     int heldOp;          // -1: dispose before the loop turns, while listen waits
     QStringList journal; // after the create line
-    bool kept;           // the broadcaster was kept in _broadcast
 };
 
 // Prints as its label, so that the listed test names read as the cases.
@@ -119,10 +116,9 @@ TEST_P(DisposedDuring, EndsQuietlyAndStopsWhatWasInitialised)
     if (c.heldOp >= 0 && !journal.isEmpty())
         journal.removeFirst(); // the create line, with its port
     EXPECT_EQ(journal, c.journal);
-    EXPECT_FALSE(probe(*state)._announced);
-    EXPECT_FALSE(probe(*state)._error);
-    EXPECT_EQ(probe(*state)._broadcast != nullptr, c.kept);
-    EXPECT_TRUE(probe(*state)._host->closed());
+    EXPECT_FALSE(state->announcement().announced);
+    EXPECT_FALSE(state->announcement().error);
+    EXPECT_TRUE(state->host()->closed());
     spinFor(std::chrono::milliseconds(20));
     EXPECT_EQ(state->builds(), builds) << "a disposed screen was redrawn";
 }
@@ -130,25 +126,23 @@ TEST_P(DisposedDuring, EndsQuietlyAndStopsWhatWasInitialised)
 INSTANTIATE_TEST_SUITE_P(Cases, DisposedDuring,
                          ::testing::Values(
                              // listen fails because the host was closed; no broadcaster is made.
-                             DisposalCase{"Listen", -1, {}, false},
+                             DisposalCase{"Listen", -1, {}},
                              // Its own stop ends the unkept broadcaster; it is never started.
                              DisposalCase{"Initialise",
                                           Op::Initialise,
                                           {u"initialise"_s, u"initialise done"_s, u"stop"_s,
-                                           u"stop done"_s, u"destroyed"_s},
-                                          false},
+                                           u"stop done"_s, u"destroyed"_s}},
                              // dispose stops it while its start is still pending.
                              DisposalCase{"Start",
                                           Op::Start,
                                           {u"initialise"_s, u"initialise done"_s, u"start"_s,
-                                           u"stop"_s, u"stop done"_s, u"start done"_s},
-                                          true}),
+                                           u"stop"_s, u"stop done"_s, u"start done"_s}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct FailureCase {
     const char* name;
-    int failingOp; // -1: no broadcaster registered
-    bool kept;     // the broadcaster stays in _broadcast, to be stopped by dispose
+    int failingOp;
+    bool kept; // the broadcaster was kept, to be stopped by dispose
 };
 
 // Prints as its label, so that the listed test names read as the cases.
@@ -162,52 +156,59 @@ class StartFailure : public Lifecycle, public ::testing::WithParamInterface<Fail
 TEST_P(StartFailure, ClosesTheHostAndShowsTheMessageForGood)
 {
     const FailureCase& c = GetParam();
-    if (c.failingOp < 0)
-        PlatformServices::instance().broadcaster = nullptr;
-    else
-        script->steps[c.failingOp].fail = true;
+    script->steps[c.failingOp].fail = true;
     // Hold the start-up at the listening port so that a phone gets in first.
-    script->steps[Op::Initialise].hold = c.failingOp >= 0;
+    script->steps[Op::Initialise].hold = true;
     start();
     ScriptedPhone phone;
-    if (c.failingOp >= 0) {
-        ASSERT_TRUE(waitPending());
-        ASSERT_TRUE(phone.connectTo(announcedPort()));
-        EXPECT_EQ(phone.readAtLeast(3), QByteArray("OK\n"));
-        script->release(Op::Initialise);
-        EXPECT_TRUE(phone.waitForClose()) << "the phone connected meanwhile was not dropped";
-    }
-    ASSERT_TRUE(spinUntil([&] { return probe(*state)._error.has_value(); }));
-    EXPECT_EQ(*probe(*state)._error, startFailed);
-    EXPECT_FALSE(probe(*state)._announced);
-    EXPECT_TRUE(probe(*state)._host->closed());
-    EXPECT_EQ(probe(*state)._broadcast != nullptr, c.kept);
+    ASSERT_TRUE(waitPending());
+    ASSERT_TRUE(phone.connectTo(announcedPort()));
+    EXPECT_EQ(phone.readAtLeast(3), QByteArray("OK\n"));
+    script->release(Op::Initialise);
+    EXPECT_TRUE(phone.waitForClose()) << "the phone connected meanwhile was not dropped";
+    ASSERT_TRUE(spinUntil([&] { return state->announcement().error.has_value(); }));
+    EXPECT_EQ(*state->announcement().error, startFailed);
+    EXPECT_FALSE(state->announcement().announced);
+    EXPECT_TRUE(state->host()->closed());
     // The failure path itself stops nothing.
     EXPECT_EQ(script->count(u"stop"_s), 0);
 
     // A phone that tries again is refused: the port is closed.
-    if (c.failingOp >= 0) {
-        ScriptedPhone late;
-        EXPECT_FALSE(late.connectTo(announcedPort(), std::chrono::milliseconds(500)) &&
-                     late.readAtLeast(3, std::chrono::milliseconds(300)) == "OK\n");
-    }
+    ScriptedPhone late;
+    EXPECT_FALSE(late.connectTo(announcedPort(), std::chrono::milliseconds(500)) &&
+                 late.readAtLeast(3, std::chrono::milliseconds(300)) == "OK\n");
 
     state->dispose();
     ASSERT_TRUE(spinUntil([&] { return state.use_count() == 1; }));
     EXPECT_EQ(script->count(u"stop done"_s), c.kept ? 1 : 0);
-    EXPECT_EQ(*probe(*state)._error, startFailed);
+    EXPECT_EQ(*state->announcement().error, startFailed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StartFailure,
                          ::testing::Values(FailureCase{"Start", Op::Start, true},
-                                           FailureCase{"Initialise", Op::Initialise, false},
-                                           FailureCase{"NoBroadcaster", -1, false}),
+                                           FailureCase{"Initialise", Op::Initialise, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A broadcaster that was never registered is a wiring mistake: the link is
+// closed as after any failed start, and then the error reaches the
+// application-wide handler instead of passing for a network failure.
+TEST_F(Lifecycle, MissingBroadcasterReachesTheHandlerAfterClosing)
+{
+    PlatformServices::instance().broadcaster = nullptr;
+    std::exception_ptr caught;
+    setUncaughtHandler([&caught](std::exception_ptr failure) { caught = failure; });
+    start();
+    ASSERT_TRUE(spinUntil([&] { return caught != nullptr; }));
+    setUncaughtHandler(nullptr);
+    EXPECT_THROW(std::rethrow_exception(caught), std::logic_error);
+    EXPECT_TRUE(state->host()->closed());
+    EXPECT_FALSE(state->announcement().announced);
+}
 
 TEST_F(Lifecycle, ChangeCallbackAfterDisposeDoesNothing)
 {
     start();
-    ASSERT_TRUE(spinUntil([&] { return probe(*state)._announced; }));
+    ASSERT_TRUE(spinUntil([&] { return state->announcement().announced; }));
     ASSERT_TRUE(onChanged);
     state->dispose();
     spinFor(std::chrono::milliseconds(20));
@@ -226,26 +227,13 @@ TEST_F(Lifecycle, ChangeCallbackAfterDisposeDoesNothing)
 TEST_F(Lifecycle, RedrawRequestsCoalesceToOneBuildPerTurn)
 {
     start();
-    ASSERT_TRUE(spinUntil([&] { return probe(*state)._announced; }));
+    ASSERT_TRUE(spinUntil([&] { return state->announcement().announced; }));
     spinFor(std::chrono::milliseconds(20));
     const int builds = state->builds();
     for (int i = 0; i < 5; ++i)
         onChanged();
     spinFor(std::chrono::milliseconds(20));
     EXPECT_EQ(state->builds(), builds + 1);
-}
-
-TEST_F(Lifecycle, DisposeCancelsTheBatchBeforeClosing)
-{
-    start();
-    ASSERT_TRUE(spinUntil([&] { return probe(*state)._announced; }));
-    auto cancellation = std::make_shared<UploadCancellation>();
-    probe(*state)._cancellation = cancellation;
-    state->dispose();
-    EXPECT_TRUE(cancellation->cancelled);
-    EXPECT_TRUE(probe(*state)._host->closed());
-    EXPECT_EQ(script->count(u"stop"_s), 1);
-    probe(*state)._cancellation.reset();
 }
 
 struct NameCase {
@@ -264,10 +252,10 @@ class Names : public Lifecycle, public ::testing::WithParamInterface<NameCase> {
 TEST_P(Names, AreMacAndFourDigits)
 {
     const NameCase& c = GetParam();
-    EXPECT_EQ(SendPageState::nameFor(c.draw), QString::fromUtf8(c.name));
+    EXPECT_EQ(Announcement::nameFor(c.draw), QString::fromUtf8(c.name));
     start(c.draw);
-    EXPECT_EQ(probe(*state)._name, QString::fromUtf8(c.name));
-    EXPECT_EQ(probe(*state)._name.size(), 8);
+    EXPECT_EQ(state->announcement().name, QString::fromUtf8(c.name));
+    EXPECT_EQ(state->announcement().name.size(), 8);
 }
 
 INSTANTIATE_TEST_SUITE_P(Draws, Names,
@@ -281,8 +269,8 @@ TEST_F(Lifecycle, SystemDrawGivesANameOfFourDigits)
     for (int i = 0; i < 20; ++i) {
         auto drawn = SendPageState::create();
         drawn->initState();
-        EXPECT_TRUE(pattern.match(probe(*drawn)._name).hasMatch())
-            << probe(*drawn)._name.toStdString();
+        EXPECT_TRUE(pattern.match(drawn->announcement().name).hasMatch())
+            << drawn->announcement().name.toStdString();
         drawn->dispose();
         ASSERT_TRUE(spinUntil([&] { return drawn.use_count() == 1; }));
     }

@@ -26,6 +26,7 @@ namespace {
 
 const QString unreachable = u" · O computador não conseguiu acessar o Android pela rede local."_s;
 const QString changed = u"O destino mudou. Selecione os arquivos novamente."_s;
+const QString earlier = u"Solte arquivos no formato aceito pelo destino."_s;
 
 // A file one byte per chunk whose read after `bytes` bytes holds until the
 // upload is cancelled.
@@ -65,7 +66,28 @@ protected:
         setUncaughtHandler(nullptr);
     }
 
-    SendPageStateProbe state() { return screen->fields(); }
+    BatchSnapshot batch() const { return screen->batch(); }
+
+    // Presses the select button and waits until the panel and the batch it
+    // started are over.
+    bool pick()
+    {
+        screen->state->selectPressed();
+        return pickEnds();
+    }
+
+    bool pickEnds()
+    {
+        return spinUntil([this] { return !screen->state->flags().picking; }, 10s);
+    }
+
+    // Puts a line in the result log from before the test's batch: a drop of
+    // nothing but a folder.
+    void seedEarlierLine()
+    {
+        screen->state->dropped({DroppedItem{folder.path(), true, std::nullopt}});
+        ASSERT_EQ(batch().log, QStringList{earlier});
+    }
 
     QString makeFile(const QString& name, qsizetype bytes = 3)
     {
@@ -76,17 +98,17 @@ protected:
         return path;
     }
 
-    QList<DroppedItem> filesNamed(const QStringList& names)
+    QList<DroppedItem> filesNamed(const QStringList& names, qsizetype bytes = 3)
     {
         QList<DroppedItem> items;
         for (const QString& name : names)
-            items.append(DroppedItem{makeFile(name), false, std::nullopt});
+            items.append(DroppedItem{makeFile(name, bytes), false, std::nullopt});
         return items;
     }
 
     bool batchEnds()
     {
-        return spinUntil([this] { return !state()._cancellation; }, 10s);
+        return spinUntil([this] { return !batch().running; }, 10s);
     }
 
     QTemporaryDir folder;
@@ -100,21 +122,21 @@ protected:
 
 TEST_F(QueueTest, DroppedFilesArriveByteForByteWithTheirHeaders)
 {
-    state()._log = {u"earlier"_s};
+    seedEarlierLine();
     const QString path = makeFile(u"my song.mp3"_s, 5000);
-    state()._dropFiles({DroppedItem{path, false, std::nullopt}});
-    EXPECT_TRUE(state().batchRunning());
-    EXPECT_EQ(state()._totalFiles, 1);
-    EXPECT_EQ(state()._currentFile, u"my song.mp3"_s);
-    EXPECT_TRUE(state()._log.isEmpty());
+    screen->state->dropped({DroppedItem{path, false, std::nullopt}});
+    EXPECT_TRUE(batch().running);
+    EXPECT_EQ(batch().totalFiles, 1);
+    EXPECT_EQ(batch().currentFile, u"my song.mp3"_s);
+    EXPECT_TRUE(batch().log.isEmpty());
     ASSERT_TRUE(batchEnds());
-    EXPECT_EQ(state()._log, QStringList{u"my song.mp3 · ok"_s});
+    EXPECT_EQ(batch().log, QStringList{u"my song.mp3 · ok"_s});
     ASSERT_EQ(endpoint.requests(), 1);
     const auto& request = endpoint.request(0);
     EXPECT_EQ(request.body, QByteArray(5000, 'z'));
     EXPECT_EQ(request.header("x-file-name"), "my%20song.mp3");
     EXPECT_EQ(request.header("x-upload-session"), ScriptedPhone::session);
-    EXPECT_EQ(state()._percent, 100);
+    EXPECT_EQ(batch().percent, 100);
 }
 
 struct ConnectionCase {
@@ -134,9 +156,9 @@ class ConnectionFailure : public QueueTest, public ::testing::WithParamInterface
 TEST_P(ConnectionFailure, StopsTheBatchAndCountsTheRest)
 {
     endpoint.refuseAfter(GetParam().failOn);
-    state()._dropFiles(filesNamed({u"a.mp3"_s, u"b.mp3"_s, u"c.mp3"_s}));
+    screen->state->dropped(filesNamed({u"a.mp3"_s, u"b.mp3"_s, u"c.mp3"_s}));
     ASSERT_TRUE(batchEnds());
-    EXPECT_EQ(state()._log, GetParam().lines);
+    EXPECT_EQ(batch().log, GetParam().lines);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -161,33 +183,33 @@ TEST_F(QueueTest, CancelAt40PercentOfTheSecondStopsTheBatch)
     };
     auto items = filesNamed({u"a.mp3"_s, u"c.mp3"_s});
     items.insert(1, DroppedItem{makeFile(u"b.mp3"_s, 10), false, std::nullopt});
-    state()._dropFiles(items);
-    ASSERT_TRUE(spinUntil([&] { return state()._currentIndex == 2 && state()._percent == 40; }));
-    EXPECT_TRUE(state().cancelAllowed());
-    state()._cancelUpload();
-    EXPECT_TRUE(state()._cancellation->cancelled);
-    EXPECT_FALSE(state().cancelAllowed());
+    screen->state->dropped(items);
+    ASSERT_TRUE(spinUntil([&] { return batch().currentIndex == 2 && batch().percent == 40; }));
+    EXPECT_TRUE(batch().cancelAllowed());
+    screen->state->cancelPressed();
+    EXPECT_TRUE(batch().cancelled);
+    EXPECT_FALSE(batch().cancelAllowed());
     ASSERT_TRUE(batchEnds());
-    EXPECT_EQ(state()._log, (QStringList{u"a.mp3 · ok"_s, u"b.mp3 · Envio cancelado."_s}));
+    EXPECT_EQ(batch().log, (QStringList{u"a.mp3 · ok"_s, u"b.mp3 · Envio cancelado."_s}));
     EXPECT_EQ(endpoint.completeRequests(), 1);
-    EXPECT_EQ(state()._percent, 40);
+    EXPECT_EQ(batch().percent, 40);
 }
 
 TEST_F(QueueTest, CancelAt100PercentOfTheSecondFinishesItAndSendsNoMore)
 {
     endpoint.script(1, {200, "guardado", true});
-    state()._dropFiles(filesNamed({u"a.mp3"_s, u"b.mp3"_s, u"c.mp3"_s}));
-    ASSERT_TRUE(spinUntil([&] { return endpoint.held() == 1 && state()._percent == 100; }));
-    EXPECT_EQ(state()._currentIndex, 2);
-    EXPECT_TRUE(state().cancelAllowed());
-    state()._cancelUpload();
-    EXPECT_TRUE(state()._cancelRemaining);
-    EXPECT_FALSE(state()._cancellation->cancelled);
-    EXPECT_FALSE(state().cancelAllowed());
+    screen->state->dropped(filesNamed({u"a.mp3"_s, u"b.mp3"_s, u"c.mp3"_s}));
+    ASSERT_TRUE(spinUntil([&] { return endpoint.held() == 1 && batch().percent == 100; }));
+    EXPECT_EQ(batch().currentIndex, 2);
+    EXPECT_TRUE(batch().cancelAllowed());
+    screen->state->cancelPressed();
+    EXPECT_TRUE(batch().cancelRemaining);
+    EXPECT_FALSE(batch().cancelled);
+    EXPECT_FALSE(batch().cancelAllowed());
     endpoint.release();
     ASSERT_TRUE(batchEnds());
-    EXPECT_EQ(state()._log, (QStringList{u"a.mp3 · ok"_s, u"b.mp3 · guardado"_s,
-                                         u"Arquivos restantes cancelados."_s}));
+    EXPECT_EQ(batch().log, (QStringList{u"a.mp3 · ok"_s, u"b.mp3 · guardado"_s,
+                                        u"Arquivos restantes cancelados."_s}));
     EXPECT_EQ(endpoint.requests(), 2);
 }
 
@@ -197,16 +219,16 @@ TEST_F(QueueTest, CancelAt100PercentOfTheSecondFinishesItAndSendsNoMore)
 TEST_F(QueueTest, CancelPressedAt100PercentOfTheLastFileChangesNothing)
 {
     endpoint.script(1, {200, "guardado", true});
-    state()._dropFiles(filesNamed({u"a.mp3"_s, u"b.mp3"_s}));
-    ASSERT_TRUE(spinUntil([&] { return endpoint.held() == 1 && state()._percent == 100; }));
-    EXPECT_EQ(state()._currentIndex, 2);
-    EXPECT_FALSE(state().cancelAllowed());
+    screen->state->dropped(filesNamed({u"a.mp3"_s, u"b.mp3"_s}));
+    ASSERT_TRUE(spinUntil([&] { return endpoint.held() == 1 && batch().percent == 100; }));
+    EXPECT_EQ(batch().currentIndex, 2);
+    EXPECT_FALSE(batch().cancelAllowed());
     screen->state->cancelPressed();
-    EXPECT_FALSE(state()._cancelRemaining);
-    EXPECT_FALSE(state()._cancellation->cancelled);
+    EXPECT_FALSE(batch().cancelRemaining);
+    EXPECT_FALSE(batch().cancelled);
     endpoint.release();
     ASSERT_TRUE(batchEnds());
-    EXPECT_EQ(state()._log, (QStringList{u"a.mp3 · ok"_s, u"b.mp3 · guardado"_s}));
+    EXPECT_EQ(batch().log, (QStringList{u"a.mp3 · ok"_s, u"b.mp3 · guardado"_s}));
 }
 
 // Below 100 % the same press cancels the file in flight.
@@ -215,11 +237,11 @@ TEST_F(QueueTest, CancelPressedDuringAnUploadCancelsIt)
     opener = [](const QString& path) -> std::shared_ptr<ChunkSource> {
         return stalledAfter(path, 4);
     };
-    state()._dropFiles({DroppedItem{makeFile(u"a.mp3"_s, 10), false, std::nullopt}});
-    ASSERT_TRUE(spinUntil([&] { return state()._percent == 40; }));
+    screen->state->dropped({DroppedItem{makeFile(u"a.mp3"_s, 10), false, std::nullopt}});
+    ASSERT_TRUE(spinUntil([&] { return batch().percent == 40; }));
     screen->state->cancelPressed();
     ASSERT_TRUE(batchEnds());
-    EXPECT_EQ(state()._log, QStringList{u"a.mp3 · Envio cancelado."_s});
+    EXPECT_EQ(batch().log, QStringList{u"a.mp3 · Envio cancelado."_s});
 }
 
 struct PanelChangeCase {
@@ -238,29 +260,29 @@ class ChangeWhilePanelShows : public QueueTest,
 
 TEST_P(ChangeWhilePanelShows, BatchStartsAndStopsAtOnce)
 {
-    state()._log = {u"earlier"_s};
+    seedEarlierLine();
     panel->hold = true;
     panel->answer = {makeFile(u"a.mp3"_s), makeFile(u"b.mp3"_s)};
-    auto task = state()._selectFiles();
+    screen->state->selectPressed();
     ASSERT_TRUE(spinUntil([&] { return panel->multiples == 1 && panel->filter.has_value(); }));
-    EXPECT_TRUE(state()._picking);
-    EXPECT_FALSE(state().dropAllowed());
+    EXPECT_TRUE(screen->state->flags().picking);
+    EXPECT_FALSE(screen->state->viewModel().dropEnabled);
     // A drop while the panel shows does nothing but end the highlight.
-    state()._dragging = true;
-    state()._dropFiles(filesNamed({u"x.mp3"_s}));
-    EXPECT_FALSE(state()._dragging);
-    EXPECT_FALSE(state().batchRunning());
+    screen->state->dragEntered();
+    screen->state->dropped(filesNamed({u"x.mp3"_s}));
+    EXPECT_FALSE(screen->state->flags().dragging);
+    EXPECT_FALSE(batch().running);
     // And a second press of the button neither.
-    auto second = state()._selectFiles();
-    EXPECT_TRUE(second.isReady());
+    screen->state->selectPressed();
+    spinFor(20ms);
     EXPECT_EQ(panel->multiples, 1);
 
     ASSERT_TRUE(GetParam().idle ? screen->sendIdle() : screen->sendTarget(endpoint.port()));
     panel->hold = false;
-    ASSERT_TRUE(spinUntil([&] { return task.isReady(); }));
-    EXPECT_EQ(state()._log, QStringList{changed});
-    EXPECT_FALSE(state()._picking);
-    EXPECT_FALSE(state().batchRunning());
+    ASSERT_TRUE(pickEnds());
+    EXPECT_EQ(batch().log, QStringList{changed});
+    EXPECT_FALSE(screen->state->flags().picking);
+    EXPECT_FALSE(batch().running);
     EXPECT_EQ(endpoint.requests(), 0);
 }
 
@@ -272,12 +294,12 @@ INSTANTIATE_TEST_SUITE_P(Target, ChangeWhilePanelShows,
 TEST_F(QueueTest, TargetReplacedBetweenFilesStopsWithOneLine)
 {
     endpoint.script(0, {200, "ok", true});
-    state()._dropFiles(filesNamed({u"a.mp3"_s, u"b.mp3"_s, u"c.mp3"_s}));
+    screen->state->dropped(filesNamed({u"a.mp3"_s, u"b.mp3"_s, u"c.mp3"_s}));
     ASSERT_TRUE(spinUntil([&] { return endpoint.held() == 1; }));
     ASSERT_TRUE(screen->sendTarget(endpoint.port()));
     endpoint.release();
     ASSERT_TRUE(batchEnds());
-    EXPECT_EQ(state()._log, (QStringList{u"a.mp3 · ok"_s, changed}));
+    EXPECT_EQ(batch().log, (QStringList{u"a.mp3 · ok"_s, changed}));
     EXPECT_EQ(endpoint.requests(), 1);
 }
 
@@ -290,15 +312,15 @@ TEST_F(QueueTest, RefusedFilesGetTheirLineAndTheNextIsSent)
         {folder.filePath(u"missing.mp3"_s), false, std::nullopt},
         {makeFile(u"good.mp3"_s), false, std::nullopt},
     };
-    state()._dropFiles(items);
+    screen->state->dropped(items);
     ASSERT_TRUE(batchEnds());
-    EXPECT_EQ(state()._log, (QStringList{
-                                u"notes.txt · Formato ou tamanho de arquivo incompatível."_s,
-                                u"big.mp3 · O limite por arquivo é de 1 MB."_s,
-                                u"empty.mp3 · Formato ou tamanho de arquivo incompatível."_s,
-                                u"missing.mp3 · Falha no envio."_s,
-                                u"good.mp3 · ok"_s,
-                            }));
+    EXPECT_EQ(batch().log, (QStringList{
+                               u"notes.txt · Formato ou tamanho de arquivo incompatível."_s,
+                               u"big.mp3 · O limite por arquivo é de 1 MB."_s,
+                               u"empty.mp3 · Formato ou tamanho de arquivo incompatível."_s,
+                               u"missing.mp3 · Falha no envio."_s,
+                               u"good.mp3 · ok"_s,
+                           }));
     ASSERT_EQ(endpoint.requests(), 1);
     EXPECT_EQ(endpoint.request(0).header("x-file-name"), "good.mp3");
 }
@@ -309,9 +331,9 @@ TEST_F(QueueTest, RepliesOutside2xxCarryTheirTextAndTheBatchGoesOn)
     endpoint.script(1, {500, ""});
     endpoint.script(2, {302, ""});
     endpoint.script(3, {204, ""});
-    state()._dropFiles(filesNamed({u"a.mp3"_s, u"b.mp3"_s, u"c.mp3"_s, u"d.mp3"_s}));
+    screen->state->dropped(filesNamed({u"a.mp3"_s, u"b.mp3"_s, u"c.mp3"_s, u"d.mp3"_s}));
     ASSERT_TRUE(batchEnds());
-    EXPECT_EQ(state()._log,
+    EXPECT_EQ(batch().log,
               (QStringList{u"a.mp3 · Biblioteca cheia."_s, u"b.mp3 · Envio recusado."_s,
                            u"c.mp3 · Envio recusado."_s, u"d.mp3 · "_s}));
 }
@@ -323,10 +345,10 @@ TEST_F(QueueTest, BrokenConnectionAndUnreadableFileMoveOn)
     endpoint.script(0, {200, "", false, true});
     QList<DroppedItem> items = filesNamed({u"a.mp3"_s, u"c.mp3"_s});
     items.insert(1, DroppedItem{folder.filePath(u"gone.mp3"_s), false, std::nullopt});
-    state()._dropFiles(items);
+    screen->state->dropped(items);
     ASSERT_TRUE(batchEnds());
-    EXPECT_EQ(state()._log, (QStringList{u"a.mp3 · Conexão interrompida."_s,
-                                         u"gone.mp3 · Falha no envio."_s, u"c.mp3 · ok"_s}));
+    EXPECT_EQ(batch().log, (QStringList{u"a.mp3 · Conexão interrompida."_s,
+                                        u"gone.mp3 · Falha no envio."_s, u"c.mp3 · ok"_s}));
 }
 
 namespace logged {
@@ -346,17 +368,17 @@ TEST_F(QueueTest, TheCauseBehindAFixedLineGoesToTheUploadCategory)
     QStringList lines;
     logged::lines = &lines;
     const QtMessageHandler previous = qInstallMessageHandler(logged::keep);
-    state()._dropFiles({DroppedItem{folder.filePath(u"gone.mp3"_s), false, std::nullopt}});
+    screen->state->dropped({DroppedItem{folder.filePath(u"gone.mp3"_s), false, std::nullopt}});
     ASSERT_TRUE(batchEnds());
     EXPECT_TRUE(lines.isEmpty()) << lines.join(u'\n').toStdString();
 
     QLoggingCategory::setFilterRules(u"zelvora.upload.debug=true"_s);
-    state()._dropFiles({DroppedItem{folder.filePath(u"gone.mp3"_s), false, std::nullopt}});
+    screen->state->dropped({DroppedItem{folder.filePath(u"gone.mp3"_s), false, std::nullopt}});
     ASSERT_TRUE(batchEnds());
     QLoggingCategory::setFilterRules(QString());
     qInstallMessageHandler(previous);
     logged::lines = nullptr;
-    EXPECT_EQ(state()._log, QStringList{u"gone.mp3 · Falha no envio."_s});
+    EXPECT_EQ(batch().log, QStringList{u"gone.mp3 · Falha no envio."_s});
     ASSERT_EQ(lines.size(), 1) << lines.join(u'\n').toStdString();
     EXPECT_TRUE(lines.first().startsWith(u"zelvora.upload: gone.mp3 failed: "_s))
         << lines.first().toStdString();
@@ -368,36 +390,47 @@ TEST_F(QueueTest, ProgressOfAThreeByteFileIs33_66_100)
     QList<qint64> seen;
     opener = [this, &seen](const QString& path) -> std::shared_ptr<ChunkSource> {
         auto source = ScriptedChunkSource::slicesOf(path, 1);
-        source->onRead([this, &seen] { seen.append(state()._percent); });
+        source->onRead([this, &seen] { seen.append(batch().percent); });
         return source;
     };
-    state()._dropFiles(filesNamed({u"abc.mp3"_s}));
+    screen->state->dropped(filesNamed({u"abc.mp3"_s}));
     ASSERT_TRUE(batchEnds());
     // Each read comes after the progress report of the chunk before it.
     EXPECT_EQ(seen, (QList<qint64>{0, 33, 66, 100}));
 }
 
+// 5,000 one-byte chunks make 5,000 progress reports, each on a turn of its
+// own; only the 101 whole percentages may become redraws. The figures'
+// clock stands still, so they ask for one redraw when the file starts.
 TEST_F(QueueTest, ProgressRedrawsAtMostOncePerWholePercent)
 {
-    // The builds are counted by the state; the view is nothing but the count.
-    screen->state->attachView([](const SendPageViewModel&) {});
-    state().build();
-    std::set<qint64> percents;
-    opener = [this, &percents](const QString& path) -> std::shared_ptr<ChunkSource> {
+    std::set<int> drawn;
+    screen->state->attachView([&drawn](const SendPageViewModel& model) {
+        if (model.progressVisible)
+            drawn.insert(model.percent);
+    });
+    screen->state->build();
+    int reads = 0;
+    opener = [&reads](const QString& path) -> std::shared_ptr<ChunkSource> {
         auto source = ScriptedChunkSource::slicesOf(path, 1);
-        source->onRead([this, &percents] { percents.insert(state()._percent); });
+        source->onRead([&reads] { ++reads; });
         return source;
     };
-    const int before = state().builds();
-    state()._dropFiles(filesNamed({
-        u"long.mp3"_s,
-    }));
-    state()._dropFiles({});
+    const int before = screen->state->builds();
+    QElapsedTimer elapsed;
+    elapsed.start();
+    screen->state->dropped(filesNamed({u"long.mp3"_s}, 5000));
     ASSERT_TRUE(batchEnds());
+    // The figures' own tick redraws once a second of real time as well.
+    const int ticks = int(elapsed.elapsed() / Batch::figuresTickMs) + 1;
     spinFor(20ms);
-    const int builds = state().builds() - before;
-    EXPECT_LE(builds, 101 + 4); // the batch start, the file start, the line, the end
-    EXPECT_EQ(state()._log, QStringList{u"long.mp3 · ok"_s});
+    EXPECT_GE(reads, 5000);
+    const int builds = screen->state->builds() - before;
+    // The percentages, the batch start, the figures' start and first
+    // report, the line, the end.
+    EXPECT_LE(builds, 101 + 5 + ticks);
+    EXPECT_TRUE(drawn.count(100));
+    EXPECT_EQ(batch().log, QStringList{u"long.mp3 · ok"_s});
 }
 
 // The figures redraw at most every 250 ms of their clock, whatever the
@@ -406,24 +439,24 @@ TEST_F(QueueTest, ProgressRedrawsAtMostOncePerWholePercent)
 TEST_F(QueueTest, FiguresRedrawAFewTimesASecondWhateverTheReports)
 {
     screen->state->attachView([](const SendPageViewModel&) {});
-    state().build();
+    screen->state->build();
     opener = [this](const QString& path) -> std::shared_ptr<ChunkSource> {
         auto source = ScriptedChunkSource::slicesOf(path, 1);
         source->onRead([this] { ++nowMs; });
         return source;
     };
-    const int before = state().builds();
+    const int before = screen->state->builds();
     QElapsedTimer wall;
     wall.start();
-    state()._dropFiles({DroppedItem{makeFile(u"many.mp3"_s, 3000), false, std::nullopt}});
+    screen->state->dropped({DroppedItem{makeFile(u"many.mp3"_s, 3000), false, std::nullopt}});
     ASSERT_TRUE(batchEnds());
     spinFor(20ms);
-    const int builds = state().builds() - before;
+    const int builds = screen->state->builds() - before;
     // Percent steps, the batch's own changes, the figures (one per 250 ms
     // of 3 s, and the first report) and the stall timer's ticks of real time.
-    const qint64 ticks = wall.elapsed() / SendPageState::figuresTickMs + 1;
+    const qint64 ticks = wall.elapsed() / Batch::figuresTickMs + 1;
     EXPECT_LE(builds, 101 + 5 + (3000 / 250 + 1) + ticks);
-    EXPECT_EQ(state()._log, QStringList{u"many.mp3 · ok"_s});
+    EXPECT_EQ(batch().log, QStringList{u"many.mp3 · ok"_s});
 }
 
 // Below 100 % the figures line shows under the bar; while reports stall the
@@ -433,14 +466,14 @@ TEST_F(QueueTest, FiguresShowBelow100PercentAndMoveDuringAStall)
     std::optional<SendPageViewModel> shown;
     screen->state->attachView([&shown](const SendPageViewModel& model) { shown = model; });
     opener = [](const QString& path) { return stalledAfter(path, 4); };
-    state()._dropFiles({DroppedItem{makeFile(u"a.mp3"_s, 10), false, std::nullopt}});
+    screen->state->dropped({DroppedItem{makeFile(u"a.mp3"_s, 10), false, std::nullopt}});
     ASSERT_TRUE(spinUntil([&] { return shown && shown->percent == 40; }));
     EXPECT_EQ(shown->figures, u"4 B de 10 B"_s) << "sizes only before a second of data";
     nowMs += 2000;
     ASSERT_TRUE(spinUntil([&] { return shown->figures != u"4 B de 10 B"_s; }, 3s))
         << "no redraw during the stall";
     EXPECT_EQ(shown->figures, u"4 B de 10 B · 2 B/s · cerca de 3 s restantes"_s);
-    state()._cancelUpload();
+    screen->state->cancelPressed();
     ASSERT_TRUE(batchEnds());
     spinFor(20ms);
     EXPECT_FALSE(shown->figures.has_value()) << "the figures outlived the batch";
@@ -451,7 +484,7 @@ TEST_F(QueueTest, At100PercentTheWaitingLineTakesTheFiguresPlace)
     std::optional<SendPageViewModel> shown;
     screen->state->attachView([&shown](const SendPageViewModel& model) { shown = model; });
     endpoint.script(0, {200, "ok", true});
-    state()._dropFiles(filesNamed({u"a.mp3"_s}));
+    screen->state->dropped(filesNamed({u"a.mp3"_s}));
     ASSERT_TRUE(spinUntil([&] { return endpoint.held() == 1 && shown && shown->percent == 100; }));
     EXPECT_TRUE(shown->waitingVisible);
     EXPECT_FALSE(shown->figures.has_value());
@@ -480,9 +513,9 @@ TEST_P(Bookmarks, AccessIsStartedAndStoppedAroundTheUpload)
 {
     bookmarks->grant = GetParam().grant;
     bookmarks->fail = GetParam().fail;
-    state()._dropFiles({DroppedItem{makeFile(u"a.mp3"_s), false, QByteArray("bookmark")}});
+    screen->state->dropped({DroppedItem{makeFile(u"a.mp3"_s), false, QByteArray("bookmark")}});
     ASSERT_TRUE(batchEnds());
-    EXPECT_EQ(state()._log, QStringList{GetParam().line});
+    EXPECT_EQ(batch().log, QStringList{GetParam().line});
     EXPECT_EQ(bookmarks->starts, 1);
     EXPECT_EQ(bookmarks->stops, GetParam().stops);
     EXPECT_EQ(endpoint.requests(), GetParam().uploads);
@@ -498,62 +531,62 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(QueueTest, PickedFilesNeverAskForBookmarkAccess)
 {
     panel->answer = {makeFile(u"a.mp3"_s)};
-    ASSERT_EQ(endOf(state()._selectFiles(), nullptr, 10s), TaskEnd::Done);
-    EXPECT_EQ(state()._log, QStringList{u"a.mp3 · ok"_s});
+    ASSERT_TRUE(pick());
+    EXPECT_EQ(batch().log, QStringList{u"a.mp3 · ok"_s});
     EXPECT_EQ(bookmarks->starts, 0);
 }
 
 TEST_F(QueueTest, DisposedDuringABatchChangesNothingAndStillStopsAccess)
 {
     endpoint.script(0, {200, "ok", true});
-    state()._dropFiles({DroppedItem{makeFile(u"a.mp3"_s), false, QByteArray("bookmark")},
-                        DroppedItem{makeFile(u"b.mp3"_s), false, std::nullopt}});
+    screen->state->dropped({DroppedItem{makeFile(u"a.mp3"_s), false, QByteArray("bookmark")},
+                            DroppedItem{makeFile(u"b.mp3"_s), false, std::nullopt}});
     ASSERT_TRUE(spinUntil([&] { return endpoint.held() == 1; }));
-    const QStringList log = state()._log;
-    const qint64 percent = state()._percent;
-    const int builds = state().builds();
-    state().dispose();
+    const QStringList log = batch().log;
+    const qint64 percent = batch().percent;
+    const int builds = screen->state->builds();
+    screen->state->dispose();
     ASSERT_TRUE(spinUntil([&] { return bookmarks->stops == 1; }));
     ASSERT_TRUE(spinUntil([&] { return screen->state.use_count() == 1; }));
-    EXPECT_EQ(state()._log, log);
-    EXPECT_EQ(state()._percent, percent);
-    EXPECT_NE(state()._cancellation, nullptr); // no state change ended the batch
-    EXPECT_TRUE(state()._cancellation->cancelled);
-    EXPECT_EQ(state().builds(), builds);
+    EXPECT_EQ(batch().log, log);
+    EXPECT_EQ(batch().percent, percent);
+    EXPECT_TRUE(batch().running); // no state change ended the batch
+    EXPECT_TRUE(batch().cancelled);
+    EXPECT_EQ(screen->state->builds(), builds);
     EXPECT_EQ(endpoint.requests(), 1);
 }
 
 TEST_F(QueueTest, DropOfFoldersOnlyAddsALine)
 {
-    state()._log = {u"earlier"_s};
-    state()._dragging = true;
-    state()._dropFiles({DroppedItem{folder.path(), true, std::nullopt}});
-    EXPECT_FALSE(state()._dragging);
-    EXPECT_FALSE(state().batchRunning());
-    EXPECT_EQ(state()._log,
-              (QStringList{u"earlier"_s, u"Solte arquivos no formato aceito pelo destino."_s}));
+    seedEarlierLine();
+    screen->state->dragEntered();
+    screen->state->dropped({DroppedItem{folder.path(), true, std::nullopt}});
+    EXPECT_FALSE(screen->state->flags().dragging);
+    EXPECT_FALSE(batch().running);
+    EXPECT_EQ(batch().log,
+              (QStringList{earlier, u"Solte arquivos no formato aceito pelo destino."_s}));
 }
 
 TEST_F(QueueTest, FoldersInADropAreLeftOutSilently)
 {
     QList<DroppedItem> items = filesNamed({u"a.mp3"_s});
     items.prepend(DroppedItem{folder.path(), true, std::nullopt});
-    state()._dropFiles(items);
+    screen->state->dropped(items);
     ASSERT_TRUE(batchEnds());
-    EXPECT_EQ(state()._log, QStringList{u"a.mp3 · ok"_s});
+    EXPECT_EQ(batch().log, QStringList{u"a.mp3 · ok"_s});
 }
 
 TEST_F(QueueTest, SingleZipTakesOneFileAtATime)
 {
     ASSERT_TRUE(screen->sendTarget(endpoint.port(), R"({"extensions": ".zip"})"));
-    state()._log = {u"earlier"_s};
-    state()._dropFiles(filesNamed({u"a.zip"_s, u"b.zip"_s}));
-    EXPECT_FALSE(state().batchRunning());
-    EXPECT_EQ(state()._log, (QStringList{u"earlier"_s, u"Envie um ZIP de MultiTrack por vez."_s}));
-    state()._dropFiles(filesNamed({u"a.zip"_s}));
-    EXPECT_TRUE(state().batchRunning());
+    seedEarlierLine();
+    screen->state->dropped(filesNamed({u"a.zip"_s, u"b.zip"_s}));
+    EXPECT_FALSE(batch().running);
+    EXPECT_EQ(batch().log, (QStringList{earlier, u"Envie um ZIP de MultiTrack por vez."_s}));
+    screen->state->dropped(filesNamed({u"a.zip"_s}));
+    EXPECT_TRUE(batch().running);
     ASSERT_TRUE(batchEnds());
-    EXPECT_EQ(state()._log, QStringList{u"a.zip · ok"_s});
+    EXPECT_EQ(batch().log, QStringList{u"a.zip · ok"_s});
 }
 
 struct PanelFormCase {
@@ -575,15 +608,15 @@ class PanelForms : public QueueTest, public ::testing::WithParamInterface<PanelF
 TEST_P(PanelForms, ClosedWithoutAChoice)
 {
     ASSERT_TRUE(screen->sendTarget(endpoint.port(), GetParam().extra));
-    state()._log = {u"earlier"_s};
-    ASSERT_EQ(endOf(state()._selectFiles(), nullptr, 10s), TaskEnd::Done);
+    seedEarlierLine();
+    ASSERT_TRUE(pick());
     EXPECT_EQ(panel->singles, GetParam().single ? 1 : 0);
     EXPECT_EQ(panel->multiples, GetParam().single ? 0 : 1);
     ASSERT_TRUE(panel->filter.has_value());
     EXPECT_EQ(panel->filter->label, u"Arquivos do Zelvora Pro"_s);
     EXPECT_EQ(panel->filter->extensions, GetParam().extensions);
-    EXPECT_FALSE(state()._picking);
-    EXPECT_EQ(state()._log, QStringList{u"earlier"_s});
+    EXPECT_FALSE(screen->state->flags().picking);
+    EXPECT_EQ(batch().log, QStringList{earlier});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -596,25 +629,25 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(QueueTest, PanelFailingAddsALine)
 {
-    state()._log = {u"earlier"_s};
+    seedEarlierLine();
     panel->fail = true;
-    ASSERT_EQ(endOf(state()._selectFiles(), nullptr, 10s), TaskEnd::Done);
-    EXPECT_FALSE(state()._picking);
-    EXPECT_EQ(state()._log,
-              (QStringList{u"earlier"_s, u"Não foi possível abrir o seletor de arquivos."_s}));
+    ASSERT_TRUE(pick());
+    EXPECT_FALSE(screen->state->flags().picking);
+    EXPECT_EQ(batch().log,
+              (QStringList{earlier, u"Não foi possível abrir o seletor de arquivos."_s}));
 }
 
 TEST_F(QueueTest, NoTargetMeansNothingHappens)
 {
+    seedEarlierLine();
     screen->host().disconnect();
     ASSERT_TRUE(spinUntil([&] { return !screen->host().destination(); }));
-    state()._log = {u"earlier"_s};
-    ASSERT_EQ(endOf(state()._selectFiles(), nullptr, 10s), TaskEnd::Done);
-    state()._dropFiles(filesNamed({u"a.mp3"_s}));
+    ASSERT_TRUE(pick());
+    screen->state->dropped(filesNamed({u"a.mp3"_s}));
     EXPECT_EQ(panel->multiples, 0);
-    EXPECT_FALSE(state()._picking);
-    EXPECT_FALSE(state().batchRunning());
-    EXPECT_EQ(state()._log, QStringList{u"earlier"_s});
+    EXPECT_FALSE(screen->state->flags().picking);
+    EXPECT_FALSE(batch().running);
+    EXPECT_EQ(batch().log, QStringList{earlier});
 }
 
 // A programming error is never a line: from a drop it reaches the one
@@ -626,13 +659,13 @@ TEST_F(QueueTest, ProgrammingErrorFromADropReachesTheHandler)
     opener = [](const QString&) -> std::shared_ptr<ChunkSource> {
         throw std::logic_error("broken invariant");
     };
-    state()._dropFiles({DroppedItem{makeFile(u"a.mp3"_s), false, QByteArray("bookmark")},
-                        DroppedItem{makeFile(u"b.mp3"_s), false, std::nullopt}});
+    screen->state->dropped({DroppedItem{makeFile(u"a.mp3"_s), false, QByteArray("bookmark")},
+                            DroppedItem{makeFile(u"b.mp3"_s), false, std::nullopt}});
     ASSERT_TRUE(spinUntil([&] { return caught != nullptr; }));
     EXPECT_THROW(std::rethrow_exception(caught), std::logic_error);
-    EXPECT_FALSE(state().batchRunning());
+    EXPECT_FALSE(batch().running);
     EXPECT_EQ(bookmarks->stops, 1);
-    EXPECT_TRUE(state()._log.isEmpty());
+    EXPECT_TRUE(batch().log.isEmpty());
     EXPECT_EQ(endpoint.requests(), 0);
 }
 
@@ -643,12 +676,28 @@ TEST_F(QueueTest, ProgrammingErrorFromThePanelPassesOnAfterPickingEnds)
         throw std::logic_error("broken invariant");
     };
     std::exception_ptr failure;
-    ASSERT_EQ(endOf(state()._selectFiles(), &failure, 10s), TaskEnd::Threw);
-    ASSERT_NE(failure, nullptr);
+    setUncaughtHandler([&failure](std::exception_ptr caught) { failure = caught; });
+    screen->state->selectPressed();
+    ASSERT_TRUE(spinUntil([&] { return failure != nullptr; }, 10s));
     EXPECT_THROW(std::rethrow_exception(failure), std::logic_error);
-    EXPECT_FALSE(state()._picking);
-    EXPECT_FALSE(state().batchRunning());
-    EXPECT_TRUE(state()._log.isEmpty());
+    EXPECT_FALSE(screen->state->flags().picking);
+    EXPECT_FALSE(batch().running);
+    EXPECT_TRUE(batch().log.isEmpty());
+}
+
+// A panel that was never installed is a wiring mistake, not something the
+// user can act on: it reaches the application-wide handler and never reads
+// as "Não foi possível abrir o seletor de arquivos.".
+TEST_F(QueueTest, MissingPanelReachesTheHandlerAndAddsNoLine)
+{
+    PlatformServices::instance().filePanel = nullptr;
+    std::exception_ptr failure;
+    setUncaughtHandler([&failure](std::exception_ptr caught) { failure = caught; });
+    screen->state->selectPressed();
+    ASSERT_TRUE(spinUntil([&] { return failure != nullptr; }));
+    EXPECT_THROW(std::rethrow_exception(failure), std::logic_error);
+    EXPECT_FALSE(screen->state->flags().picking);
+    EXPECT_TRUE(batch().log.isEmpty());
 }
 
 } // namespace
