@@ -9,6 +9,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtGlobal>
 #include <algorithm>
+#include <stdexcept>
 #include <arpa/inet.h>
 #include <dns_sd.h>
 #include <qcoro/qcorofuture.h>
@@ -94,16 +95,16 @@ QCoro::Task<> DnssdBroadcaster::initialise()
     // call unless this is set; set it here, before any thread can call it.
     qputenv("AVAHI_COMPAT_NOWARN", "1");
     if (_instanceName.isEmpty() || _instanceName.toUtf8().size() > 63)
-        throw FormatError(u"The DNS-SD instance name must be 1 to 63 bytes."_s);
+        throw std::logic_error("the DNS-SD instance name must be 1 to 63 bytes");
     if (_port == 0)
-        throw FormatError(u"The DNS-SD port must not be 0."_s);
+        throw std::logic_error("the DNS-SD port must not be 0");
     co_return;
 }
 
 QCoro::Task<> DnssdBroadcaster::start()
 {
     if (_started || _stopped)
-        throw StateError(u"The DNS-SD announcement was already started or stopped."_s);
+        throw std::logic_error("the DNS-SD announcement was already started or stopped");
     _started = true;
     const Registration registration =
         co_await registerOnPool(_instanceName, _serviceType, _port, this);

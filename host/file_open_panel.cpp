@@ -12,6 +12,7 @@
 #include <QFuture>
 #include <QPromise>
 #include <qcoro/qcorofuture.h>
+#include <stdexcept>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -50,7 +51,7 @@ QCoro::Task<QStringList> QtFileOpenPanel::pickMany(const FileFilter& filter)
 QCoro::Task<QStringList> QtFileOpenPanel::pick(FileFilter filter, QFileDialog::FileMode mode)
 {
     if (_showing)
-        throw StateError(u"The file-open panel is already showing."_s);
+        throw std::logic_error("the file-open panel is already showing");
     QWidget* window = QApplication::activeWindow();
     if (!window) {
         const auto windows = QApplication::topLevelWidgets();
