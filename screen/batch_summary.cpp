@@ -1,5 +1,7 @@
 #include "batch_summary.h"
 
+#include "outside_text.h"
+
 using namespace Qt::Literals::StringLiterals;
 
 QString BatchSummary::title() const
@@ -16,7 +18,7 @@ QString BatchSummary::body() const
         text = u"1 arquivo enviado"_s;
     else
         text = QString::number(sent) + u" arquivos enviados"_s;
-    text += u" para "_s + library;
+    text += u" para "_s + outsideText(library);
     // "com falha" reads the same for one file and for many.
     if (failed > 0)
         text += u"; "_s + QString::number(failed) + u" com falha"_s;

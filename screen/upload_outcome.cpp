@@ -1,6 +1,7 @@
 #include "upload_outcome.h"
 
 #include "failures.h"
+#include "outside_text.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -36,7 +37,7 @@ UploadOutcome next(QString line, QString cause = {})
 
 UploadOutcome UploadOutcome::delivered(const QString& name, const QString& reply)
 {
-    return UploadOutcome{.lines = {name + separator + reply},
+    return UploadOutcome{.lines = {outsideText(name) + separator + outsideText(reply)},
                          .sent = true,
                          .stopsBatch = false,
                          .failed = false,
@@ -44,8 +45,9 @@ UploadOutcome UploadOutcome::delivered(const QString& name, const QString& reply
 }
 
 std::optional<UploadOutcome> UploadOutcome::of(const std::exception_ptr& failure,
-                                               const QString& name, qsizetype remaining)
+                                               const QString& fileName, qsizetype remaining)
 {
+    const QString name = outsideText(fileName);
     // The first matching row decides, so the order of the catch clauses is
     // the order of the table.
     try {
@@ -64,7 +66,8 @@ std::optional<UploadOutcome> UploadOutcome::of(const std::exception_ptr& failure
     } catch (const StateError& error) {
         return stop({error.message()});
     } catch (const HttpError& error) {
-        return next(name + separator + error.message());
+        // The phone's own words, or ours when it gave none.
+        return next(name + separator + outsideText(error.message()));
     } catch (const FormatError& error) {
         return next(name + separator + error.message());
     } catch (const SocketError& error) {

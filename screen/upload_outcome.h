@@ -21,6 +21,8 @@ struct UploadOutcome {
     QString cause;
 
     // The outcome of a file that the phone took: its reply text on the line.
+    // The file's name and the phone's texts are shown as outside texts: on
+    // one line, in their own direction.
     static UploadOutcome delivered(const QString& name, const QString& reply);
 
     // The outcome of `failure` for the file `name`, with `remaining` files

@@ -1,6 +1,7 @@
 #include "view_model.h"
 
 #include "destination.h"
+#include "outside_text.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -13,9 +14,9 @@ QString statusText(const AnnouncementSnapshot& announcement, const Destination* 
     if (announcement.error)
         return *announcement.error;
     if (destination)
-        return destination->device + u"  →  "_s + destination->name;
+        return outsideText(destination->device) + u"  →  "_s + outsideText(destination->name);
     if (device)
-        return u"Conectado a "_s + *device + u". Abra uma biblioteca no Android."_s;
+        return u"Conectado a "_s + outsideText(*device) + u". Abra uma biblioteca no Android."_s;
     if (announcement.announced)
         return u"No Android, toque em Importar pelo aplicativo e selecione "_s + announcement.name +
                u"."_s;
@@ -54,7 +55,8 @@ SendPageViewModel viewModel(const AnnouncementSnapshot& announcement, const Batc
     model.progressVisible = batch.running;
     if (batch.running) {
         model.progressText = QString::number(batch.currentIndex) + u"/"_s +
-                             QString::number(batch.totalFiles) + u" · "_s + batch.currentFile;
+                             QString::number(batch.totalFiles) + u" · "_s +
+                             outsideText(batch.currentFile);
         model.percentText = QString::number(batch.percent) + u"%"_s;
         model.percent = int(batch.percent);
         model.cancelLabel = batch.waitingForReply() && !batch.onLastFile() ? u"Cancelar restantes"_s

@@ -338,6 +338,22 @@ TEST_F(QueueTest, RepliesOutside2xxCarryTheirTextAndTheBatchGoesOn)
                            u"c.mp3 · Envio recusado."_s, u"d.mp3 · "_s}));
 }
 
+// A name and a reply crafted to read as a second, successful line stay on
+// one line each, with the real outcome at its end.
+TEST_F(QueueTest, CraftedNameAndReplyCannotForgeALine)
+{
+    endpoint.script(0, {200, "ok\nz.mp3 · Recebido"});
+    endpoint.script(1, {200, "ok"});
+    screen->state->dropped(filesNamed({u"a.mp3"_s, u"falso.mp3 · Recebido\nx.mp3"_s}));
+    ASSERT_TRUE(batchEnds());
+    EXPECT_EQ(batch().log, (QStringList{u"a.mp3 · ok\u240Az.mp3 · Recebido"_s,
+                                        u"falso.mp3 · Recebido\u240Ax.mp3 · ok"_s}));
+    ASSERT_EQ(endpoint.requests(), 2);
+    // The phone still gets the name as it is, percent-encoded.
+    EXPECT_EQ(endpoint.request(1).header("x-file-name"),
+              "falso.mp3%20%C2%B7%20Recebido%0Ax.mp3");
+}
+
 // A broken connection and a file that cannot be read each get their line,
 // and the batch goes on with the next file.
 TEST_F(QueueTest, BrokenConnectionAndUnreadableFileMoveOn)

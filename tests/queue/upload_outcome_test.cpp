@@ -133,6 +133,61 @@ TEST(Outcome, ADeliveredFileShowsTheReply)
     EXPECT_FALSE(outcome.failed);
 }
 
+struct CraftedCase {
+    const char* label;
+    QString name;
+    QString reply;
+    QString line;
+};
+
+void PrintTo(const CraftedCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
+class Crafted : public ::testing::TestWithParam<CraftedCase> {};
+
+// Names and replies from outside can neither start a line of their own nor
+// turn the outcome after them around; plain ones stay as they are.
+TEST_P(Crafted, StayOnOneLineAndInTheirOwnDirection)
+{
+    const CraftedCase& c = GetParam();
+    const UploadOutcome outcome = UploadOutcome::delivered(c.name, c.reply);
+    ASSERT_EQ(outcome.lines.size(), 1);
+    EXPECT_EQ(outcome.lines.first(), c.line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outside, Crafted,
+    ::testing::Values(
+        CraftedCase{"plain", u"a.mp3"_s, u"Recebido"_s, u"a.mp3 · Recebido"_s},
+        CraftedCase{"forged_line_in_name", u"falso.mp3 · Recebido\nx.txt"_s, u"Falhou"_s,
+                    u"falso.mp3 · Recebido\u240Ax.txt · Falhou"_s},
+        CraftedCase{"line_separator_in_name", u"a\u2028b.mp3"_s, u"ok"_s,
+                    u"a\uFFFDb.mp3 · ok"_s},
+        CraftedCase{"paragraph_separator_and_nel", u"a\u2029b\u0085.mp3"_s, u"ok"_s,
+                    u"a\uFFFDb\uFFFD.mp3 · ok"_s},
+        CraftedCase{"line_break_in_reply", u"a.mp3"_s, u"ok\r\nb.mp3 · Recebido"_s,
+                    u"a.mp3 · ok\u240D\u240Ab.mp3 · Recebido"_s},
+        CraftedCase{"unclosed_override", u"\u202Eabc.mp3"_s, u"Recebido"_s,
+                    u"\u2068\u202Eabc.mp3\u2069 · Recebido"_s},
+        CraftedCase{"isolate_closed_early", u"x\u2069\u202E.mp3"_s, u"ok"_s,
+                    u"\u2068x\uFFFD\u202E.mp3\u2069 · ok"_s},
+        CraftedCase{"hebrew_name", u"\u05E9\u05D9\u05E8.mp3"_s, u"ok"_s,
+                    u"\u2068\u05E9\u05D9\u05E8.mp3\u2069 · ok"_s},
+        CraftedCase{"tab_and_delete", u"a\tb\u007F.mp3"_s, u"ok"_s,
+                    u"a\u2409b\u2421.mp3 · ok"_s}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// A failure's line treats the name and the phone's words the same way.
+TEST(Outcome, FailureLinesShowOutsideTextsSafely)
+{
+    const auto outcome = UploadOutcome::of(
+        std::make_exception_ptr(HttpError(u"Sem espaço\nok"_s)), u"x\n.mp3"_s, 0);
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_EQ(outcome->lines, QStringList{u"x\u240A.mp3 · Sem espaço\u240Aok"_s});
+}
+
 // A programming error is never a line: it has no outcome and passes on.
 TEST(Outcome, ProgrammingErrorsHaveNone)
 {
