@@ -2,6 +2,7 @@
 
 #include "batch_summary.h"
 #include "destination.h"
+#include "detached.h"
 #include "failures.h"
 #include "file_chunk_source.h"
 #include "log_categories.h"
@@ -77,7 +78,7 @@ std::shared_ptr<Batch> Batch::create(std::shared_ptr<TransferHost> host, Service
 
 Batch::Batch(std::shared_ptr<TransferHost> host, Services services, std::function<void()> onChanged)
     : _host(std::move(host)), _services(std::move(services)), _onChanged(std::move(onChanged)),
-      _figures(_services.clock ? _services.clock : TransferFigures::Clock(steadyMs))
+      _clock(_services.clock ? _services.clock : TransferFigures::Clock(steadyMs)), _figures(_clock)
 {
     _figuresTick.setInterval(figuresTickMs);
     QObject::connect(&_figuresTick, &QTimer::timeout, &_figuresTick, [this] {
@@ -99,6 +100,17 @@ BatchSnapshot Batch::snapshot() const
     if (_figuresLive)
         shot.figures = _figures.text();
     shot.log = _log;
+    shot.logSent = _logSent;
+    for (const FileToSend& file : _notSent)
+        shot.notSent.append(file.baseName());
+    if (running() && _allOutAtMs)
+        shot.waitedMs = std::max<qint64>(0, _clock() - *_allOutAtMs);
+    shot.batchBytesTotal = _batchBytesTotal;
+    shot.batchBytesDone = std::min(_bytesOfFilesDone + _sentOfCurrent, _batchBytesTotal);
+    // The figures know a speed only while a file's bytes are going out.
+    const std::optional<double> speed = _figuresLive ? _figures.speed() : std::nullopt;
+    if (_batchBytesTotal > 0 && speed && *speed > 0)
+        shot.batchSecondsLeft = double(_batchBytesTotal - shot.batchBytesDone) / *speed;
     return shot;
 }
 
@@ -118,18 +130,35 @@ std::shared_ptr<ChunkSource> Batch::_open(const QString& path) const
 
 void Batch::note(const QString& line)
 {
-    _change([this, &line] { _log.append(line); });
+    _appendLines({line}, false);
+}
+
+// The first line of an outcome is the file's; a second one (files left
+// after a failed connection) never reports a success.
+void Batch::_appendLines(const QStringList& lines, bool sent)
+{
+    _change([&] {
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            _log.append(lines.at(i));
+            _logSent.append(sent && i == 0);
+        }
+    });
 }
 
 void Batch::cancel()
 {
     if (!running())
         return;
-    _change([this] {
-        if (snapshot().waitingForReply())
-            _cancelRemaining = true;
-        else
+    const BatchSnapshot now = snapshot();
+    _change([this, &now] {
+        if (now.stopWaitingAllowed()) {
+            _stoppedWaiting = true;
             _cancellation->cancel();
+        } else if (now.waitingForReply()) {
+            _cancelRemaining = true;
+        } else {
+            _cancellation->cancel();
+        }
     });
 }
 
@@ -142,11 +171,35 @@ void Batch::dispose()
     // screen from locking.
     _sleepHold.release();
     _stopFigures();
+    _figuresTick.stop();
 }
 
 QCoro::Task<> Batch::start(std::shared_ptr<const Destination> destination, QList<FileToSend> files)
 {
     return _sendFiles(std::move(destination), std::move(files));
+}
+
+QCoro::Task<> Batch::retry(std::shared_ptr<const Destination> destination)
+{
+    // A copy: the batch's start replaces the list it is given.
+    return _sendFiles(std::move(destination), QList<FileToSend>(_notSent));
+}
+
+QCoro::Task<> Batch::_sumLengths(std::weak_ptr<Batch> batch, QStringList paths, quint64 generation)
+{
+    qint64 total = 0;
+    for (const QString& path : paths) {
+        try {
+            total += co_await FileChunkSource::length(path);
+        } catch (const ExpectedFailure&) {
+            // A file whose length cannot be read counts as nothing; its own
+            // turn will say what is wrong with it.
+        }
+    }
+    auto self = batch.lock();
+    if (!self || !self->running() || self->_generation != generation)
+        co_return;
+    self->_change([&] { self->_batchBytesTotal = total; });
 }
 
 QCoro::Task<> Batch::_sendFiles(std::shared_ptr<const Destination> destination,
@@ -170,12 +223,27 @@ QCoro::Task<> Batch::_sendFiles(std::shared_ptr<const Destination> destination,
         _currentFile = files.first().baseName();
         _percent = 0;
         _log.clear();
+        _logSent.clear();
+        _notSent.clear();
+        _allOutAtMs.reset();
+        ++_generation;
+        _batchBytesTotal = 0;
+        _bytesOfFilesDone = 0;
+        _sentOfCurrent = 0;
     });
     _sleepHold = holdSleep();
+    _figuresTick.start();
+    if (files.size() > 1) {
+        QStringList paths;
+        for (const FileToSend& file : files)
+            paths.append(file.path);
+        launchDetached(_sumLengths(weak_from_this(), std::move(paths), _generation));
+    }
 
     BatchSummary summary;
     summary.library = destination->name;
     qsizetype attempted = 0;
+    QList<FileToSend> notSent;
     std::exception_ptr programmingError;
     try {
         for (qsizetype i = 0; i < files.size() && _alive; ++i) {
@@ -190,10 +258,14 @@ QCoro::Task<> Batch::_sendFiles(std::shared_ptr<const Destination> destination,
                 _currentFile = file.baseName();
                 _currentIndex = i + 1;
                 _percent = 0;
+                _allOutAtMs.reset();
+                _stoppedWaiting = false;
             });
             ++attempted;
             const UploadOutcome outcome =
                 co_await _sendFile(destination, file, files.size() - i - 1, cancellation);
+            if (outcome.worthRetrying())
+                notSent.append(file);
             if (outcome.sent)
                 ++summary.sent;
             else if (outcome.failed)
@@ -212,10 +284,15 @@ QCoro::Task<> Batch::_sendFiles(std::shared_ptr<const Destination> destination,
     // path out of the batch.
     _sleepHold.release();
     _stopFigures();
+    _figuresTick.stop();
     summary.notSent += files.size() - attempted;
-    summary.cancelled = cancellation->cancelled || _cancelRemaining;
+    summary.cancelled = (cancellation->cancelled && !_stoppedWaiting) || _cancelRemaining;
+    notSent.append(files.mid(attempted));
     if (_alive) {
-        _change([this] { _cancellation = nullptr; });
+        _change([&] {
+            _cancellation = nullptr;
+            _notSent = std::move(notSent);
+        });
         if (!programmingError)
             tellBatchEnded(summary);
     }
@@ -232,6 +309,7 @@ QCoro::Task<UploadOutcome> Batch::_sendFile(std::shared_ptr<const Destination> d
     bool accessOpen = false;
     std::exception_ptr failure;
     QString reply;
+    std::optional<qint64> fileLength;
     try {
         if (file.bookmark) {
             if (!bookmarks)
@@ -240,6 +318,7 @@ QCoro::Task<UploadOutcome> Batch::_sendFile(std::shared_ptr<const Destination> d
             accessOpen = co_await bookmarks->startAccess(*file.bookmark);
         }
         const qint64 length = co_await FileChunkSource::length(file.path);
+        fileLength = length;
         std::shared_ptr<ChunkSource> chunks = _open(file.path);
         if (_alive)
             _startFigures(length);
@@ -257,13 +336,26 @@ QCoro::Task<UploadOutcome> Batch::_sendFile(std::shared_ptr<const Destination> d
         failure = std::current_exception();
     }
     _stopFigures();
-    std::optional<UploadOutcome> outcome = failure ? UploadOutcome::of(failure, name, remaining)
-                                                   : UploadOutcome::delivered(name, reply);
+    _bytesOfFilesDone += fileLength.value_or(0);
+    _sentOfCurrent = 0;
+    std::optional<UploadOutcome> outcome;
+    if (!failure)
+        outcome = UploadOutcome::delivered(name, reply);
+    else if (_stoppedWaiting && UploadOutcome::of(failure, name, remaining))
+        outcome = UploadOutcome::unconfirmed(name);
+    else
+        outcome = UploadOutcome::of(failure, name, remaining);
+    if (outcome && failure) {
+        // The destination's own rules are checked before a byte goes out;
+        // what they refuse they will refuse again.
+        outcome->refusedByDestination =
+            !destination->accepts(name) || fileLength.value_or(0) > destination->maxBytes;
+    }
     if (outcome) {
         if (!outcome->cause.isEmpty())
             qCDebug(zelvoraUpload).noquote() << name << "failed:" << outcome->cause;
         // Two lines (a failed connection with files left) go in one change.
-        _change([this, &outcome] { _log.append(outcome->lines); });
+        _appendLines(outcome->lines, outcome->sent);
     }
     // Access is stopped on every path, also after the screen has gone and
     // after a programming error.
@@ -284,14 +376,18 @@ QCoro::Task<UploadOutcome> Batch::_sendFile(std::shared_ptr<const Destination> d
 // most, for the figures.
 void Batch::_progress(qint64 sent, qint64 length)
 {
+    _sentOfCurrent = sent;
     const qint64 percent = percentOf(sent, length);
     const bool figuresMoved = _figuresLive && _figures.report(sent);
     if (percent != _percent) {
         _change([this, percent] {
             _percent = percent;
-            // At 100 % the waiting line takes the figures' place.
-            if (snapshot().waitingForReply())
+            // At 100 % the waiting line takes the figures' place, and the
+            // wait for the reply is timed from here.
+            if (percent >= 100) {
                 _stopFigures();
+                _allOutAtMs = _clock();
+            }
         });
     } else if (figuresMoved) {
         _change([] {});
@@ -302,7 +398,6 @@ void Batch::_startFigures(qint64 length)
 {
     _figures.start(length);
     _figuresLive = true;
-    _figuresTick.start();
     // The sizes show as soon as the length is known.
     _change([] {});
 }
@@ -310,5 +405,4 @@ void Batch::_startFigures(qint64 length)
 void Batch::_stopFigures()
 {
     _figuresLive = false;
-    _figuresTick.stop();
 }

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <qcoro/qcorotask.h>
 
 class ChunkSource;
@@ -42,8 +43,9 @@ public:
         TransferFigures::Clock clock;
     };
 
-    // While a file is in flight the figures are redrawn this often even
-    // when no progress report comes (a stall), so speed and time left move.
+    // While a batch runs it is redrawn this often even when no progress
+    // report comes (a stall, a reply awaited), so speed, time left and the
+    // time waited move.
     static constexpr int figuresTickMs = 1000;
 
     static std::shared_ptr<Batch> create(std::shared_ptr<TransferHost> host, Services services,
@@ -58,8 +60,14 @@ public:
     // any other count only a line is added and nothing starts.
     QCoro::Task<> start(std::shared_ptr<const Destination> destination, QList<FileToSend> files);
 
-    // While the current file's reply is awaited: finish it, send no more.
-    // Before that: abort the upload in flight and stop the batch.
+    // Sends again, to `destination`, the files of the last batch that did
+    // not arrive, in their order; as start() otherwise.
+    QCoro::Task<> retry(std::shared_ptr<const Destination> destination);
+
+    // Once the current file's reply has been awaited for long: stop waiting,
+    // end the upload and the batch. While its reply is awaited otherwise:
+    // finish it, send no more. Before that: abort the upload in flight and
+    // stop the batch.
     void cancel();
 
     // A line of the screen's own (the panel failed, nothing droppable).
@@ -82,7 +90,12 @@ private:
     QCoro::Task<UploadOutcome> _sendFile(std::shared_ptr<const Destination> destination,
                                          FileToSend file, qsizetype remaining,
                                          std::shared_ptr<UploadCancellation> cancellation);
+    // Sums the lengths of `paths` on the thread pool, for the batch line;
+    // a batch that has ended or been replaced meanwhile takes nothing.
+    static QCoro::Task<> _sumLengths(std::weak_ptr<Batch> batch, QStringList paths,
+                                     quint64 generation);
     std::shared_ptr<ChunkSource> _open(const QString& path) const;
+    void _appendLines(const QStringList& lines, bool sent);
     void _progress(qint64 sent, qint64 length);
     // Applies `change` and tells the owner; nothing at all after dispose.
     void _change(const std::function<void()>& change);
@@ -104,7 +117,19 @@ private:
     qint64 _totalFiles = 0;
     qint64 _percent = 0;
     QStringList _log;
+    QList<bool> _logSent;
+    QList<FileToSend> _notSent;
+    // The user chose to stop waiting for the current file's reply.
+    bool _stoppedWaiting = false;
+    // When the current file's last byte went out, on the figures' clock.
+    std::optional<qint64> _allOutAtMs;
+    // Which batch this is, from 1; a length sum for an earlier one is stale.
+    quint64 _generation = 0;
+    qint64 _batchBytesTotal = 0;
+    qint64 _bytesOfFilesDone = 0;
+    qint64 _sentOfCurrent = 0;
 
+    TransferFigures::Clock _clock;
     TransferFigures _figures;
     bool _figuresLive = false;
     QTimer _figuresTick;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -25,8 +26,32 @@ struct BatchSnapshot {
     // "1,2 GB de 4,0 GB · 85 MB/s · cerca de 30 s restantes", while the
     // current file's bytes are still going out.
     std::optional<QString> figures;
-    // The result lines, oldest first.
+    // The result lines, oldest first, and for each whether it reports a
+    // file that the phone took (a 2xx reply); every other line tells of
+    // something that did not happen.
     QStringList log;
+    QList<bool> logSent;
+
+    // The base names of the files of the last batch that did not arrive
+    // and may be sent again, in the batch's order; empty while one runs.
+    QStringList notSent;
+
+    // How long the phone's reply has been awaited since the current file's
+    // last byte went out; 0 while bytes are still going.
+    qint64 waitedMs = 0;
+
+    // The whole batch: bytes of the files done and of the current one so
+    // far, against the sum of every file's length (0 for a file whose
+    // length could not be read; the sum is 0 until the lengths are in),
+    // and the time left for all of it at the settled speed.
+    qint64 batchBytesDone = 0;
+    qint64 batchBytesTotal = 0;
+    std::optional<double> batchSecondsLeft;
+
+    // The wait for a reply after which the user is offered a way out: a
+    // phone that took every byte and says nothing would otherwise hold the
+    // window for as long as the upload allows (an hour).
+    static constexpr qint64 stopWaitingAfterMs = 30'000;
 
     // Every byte of the current file is out and the phone's reply is what
     // the upload waits for. Progress counts only bytes written, so 100 %
@@ -36,13 +61,29 @@ struct BatchSnapshot {
     // The current file is the batch's last: nothing would be left to skip.
     bool onLastFile() const { return currentIndex >= totalFiles; }
 
+    // The reply has been awaited long enough to offer to stop waiting.
+    bool stopWaitingAllowed() const { return waitingForReply() && waitedMs >= stopWaitingAfterMs; }
+
     // Whether the cancel button does anything now. Not once a cancel was
-    // asked. Not at 100 % of the last file either: its bytes are all with
-    // the phone, which may well have stored them, so aborting the reply
-    // would report a file as "Envio cancelado." that arrived; and with no
-    // file after it, "Cancelar restantes" has nothing to stop.
+    // asked. Not at 100 % of the last file either, until the wait is long:
+    // its bytes are all with the phone, which may well have stored them, so
+    // aborting the reply would report a file as "Envio cancelado." that
+    // arrived; and with no file after it, "Cancelar restantes" has nothing
+    // to stop. Once the phone has kept silent for long, stopping the wait
+    // is offered under its own name, never as a cancel.
     bool cancelAllowed() const
     {
-        return running && !cancelled && !cancelRemaining && !(waitingForReply() && onLastFile());
+        if (!running || cancelled)
+            return false;
+        if (stopWaitingAllowed())
+            return true;
+        return !cancelRemaining && !(waitingForReply() && onLastFile());
+    }
+
+    // The batch line under the file's figures is for a batch of several
+    // files, while bytes of it are still going out.
+    bool showsBatchLine() const
+    {
+        return running && totalFiles > 1 && !(waitingForReply() && onLastFile());
     }
 };

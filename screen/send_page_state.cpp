@@ -133,6 +133,14 @@ void SendPageState::cancelPressed()
         _cancelUpload();
 }
 
+// "Enviar de novo": the files of the last batch that did not arrive, to the
+// destination current now, under the same guards as a drop.
+void SendPageState::retryPressed()
+{
+    if (_mounted && _dropAllowed() && !batch().notSent.isEmpty())
+        launchDetached(_batch->retry(_host->destination()));
+}
+
 void SendPageState::dragEntered()
 {
     if (_mounted)

@@ -65,6 +65,7 @@ public:
     void selectPressed();
     void disconnectPressed();
     void cancelPressed();
+    void retryPressed();
     void dragEntered();
     void dragExited();
     void dropped(const QList<DroppedItem>& items);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -31,10 +32,22 @@ struct SendPageViewModel {
     QString cancelLabel;
     bool cancelEnabled = false;
     bool waitingVisible = false;
+    // "Aguardando confirmação do Android.", counting the wait once it is long.
+    QString waitingText;
     // How much of how much, how fast, how long: only while the current file
     // is still being sent (below 100 %), under the progress bar.
     std::optional<QString> figures;
+    // The whole batch of several files, under the figures.
+    std::optional<QString> batchLine;
 
-    // The result lines, oldest first; the list shows only when there are some.
+    // The result lines, oldest first; the list shows only when there are
+    // some. For each, whether it reports a file the phone took.
     QStringList log;
+    QList<bool> logSent;
+
+    // The files of the last batch that did not arrive, under a summary row
+    // ("2 arquivos não enviados") whose button sends them again.
+    QStringList notSent;
+    QString notSentSummary;
+    bool retryEnabled = false;
 };

@@ -15,12 +15,17 @@ const QString oneRemaining = u"1 arquivo restante não enviado."_s;
 const QString manyRemaining = u" arquivos restantes não enviados."_s;
 const QString connectionBroken = u"Conexão interrompida."_s;
 const QString sendFailed = u"Falha no envio."_s;
+const QString noConfirmation = u" · Sem confirmação do Android."_s;
 
 // The file was never sent, and the batch stops.
 UploadOutcome stop(QStringList lines)
 {
-    return UploadOutcome{
-        .lines = std::move(lines), .sent = false, .stopsBatch = true, .failed = false, .cause = {}};
+    return UploadOutcome{.lines = std::move(lines),
+                         .sent = false,
+                         .stopsBatch = true,
+                         .failed = false,
+                         .cause = {},
+                         .refusedByDestination = false};
 }
 
 // The file failed on its own line; the batch goes on.
@@ -30,7 +35,8 @@ UploadOutcome next(QString line, QString cause = {})
                          .sent = false,
                          .stopsBatch = false,
                          .failed = true,
-                         .cause = std::move(cause)};
+                         .cause = std::move(cause),
+                         .refusedByDestination = false};
 }
 
 } // namespace
@@ -41,7 +47,15 @@ UploadOutcome UploadOutcome::delivered(const QString& name, const QString& reply
                          .sent = true,
                          .stopsBatch = false,
                          .failed = false,
-                         .cause = {}};
+                         .cause = {},
+                         .refusedByDestination = false};
+}
+
+UploadOutcome UploadOutcome::unconfirmed(const QString& name)
+{
+    UploadOutcome outcome = stop({outsideText(name) + noConfirmation});
+    outcome.failed = true;
+    return outcome;
 }
 
 std::optional<UploadOutcome> UploadOutcome::of(const std::exception_ptr& failure,

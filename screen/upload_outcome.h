@@ -20,10 +20,20 @@ struct UploadOutcome {
     // behind a fixed text ("Falha no envio.").
     QString cause;
 
+    // Sending the file again might succeed: false for a file the phone took
+    // and for one that the destination's own rules refuse (its extension,
+    // its size), which no second try can change.
+    bool worthRetrying() const { return !sent && !refusedByDestination; }
+    bool refusedByDestination = false;
+
     // The outcome of a file that the phone took: its reply text on the line.
     // The file's name and the phone's texts are shown as outside texts: on
     // one line, in their own direction.
     static UploadOutcome delivered(const QString& name, const QString& reply);
+
+    // The user stopped waiting for a reply that never came: the file may
+    // well have arrived, so it is not called a cancel; the batch stops.
+    static UploadOutcome unconfirmed(const QString& name);
 
     // The outcome of `failure` for the file `name`, with `remaining` files
     // of the batch after it. None for a programming error, which is never

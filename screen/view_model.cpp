@@ -32,6 +32,40 @@ QString dropText(bool allowed, bool running)
     return u"Conecte um destino para soltar arquivos"_s;
 }
 
+QString waitedText(qint64 waitedMs)
+{
+    const qint64 seconds = waitedMs / 1000;
+    if (seconds < 60)
+        return QString::number(seconds) + u" s"_s;
+    QString text = QString::number(seconds / 60) + u" min"_s;
+    if (seconds % 60 != 0)
+        text += u" "_s + QString::number(seconds % 60) + u" s"_s;
+    return text;
+}
+
+QString waitingText(const BatchSnapshot& batch)
+{
+    if (!batch.stopWaitingAllowed())
+        return u"Aguardando confirmação do Android."_s;
+    return u"Aguardando confirmação do Android há "_s + waitedText(batch.waitedMs) + u"."_s;
+}
+
+QString cancelLabel(const BatchSnapshot& batch)
+{
+    if (batch.stopWaitingAllowed())
+        return u"Parar de aguardar"_s;
+    if (batch.waitingForReply() && !batch.onLastFile())
+        return u"Cancelar restantes"_s;
+    return u"Cancelar"_s;
+}
+
+QString notSentSummary(qsizetype count)
+{
+    if (count == 1)
+        return u"1 arquivo não enviado"_s;
+    return QString::number(count) + u" arquivos não enviados"_s;
+}
+
 } // namespace
 
 SendPageViewModel viewModel(const AnnouncementSnapshot& announcement, const BatchSnapshot& batch,
@@ -59,14 +93,22 @@ SendPageViewModel viewModel(const AnnouncementSnapshot& announcement, const Batc
                              outsideText(batch.currentFile);
         model.percentText = QString::number(batch.percent) + u"%"_s;
         model.percent = int(batch.percent);
-        model.cancelLabel = batch.waitingForReply() && !batch.onLastFile() ? u"Cancelar restantes"_s
-                                                                           : u"Cancelar"_s;
+        model.cancelLabel = cancelLabel(batch);
         model.cancelEnabled = batch.cancelAllowed();
         model.waitingVisible = batch.waitingForReply();
+        if (model.waitingVisible)
+            model.waitingText = waitingText(batch);
         // At 100 % the waiting line takes the figures' place.
         if (!batch.waitingForReply())
             model.figures = batch.figures;
     }
     model.log = batch.log;
+    model.logSent = batch.logSent;
+    if (!batch.running && !batch.notSent.isEmpty()) {
+        for (const QString& name : batch.notSent)
+            model.notSent.append(outsideText(name));
+        model.notSentSummary = notSentSummary(batch.notSent.size());
+        model.retryEnabled = model.dropEnabled;
+    }
     return model;
 }

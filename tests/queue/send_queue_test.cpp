@@ -1,5 +1,6 @@
 // The send queue against a scripted phone over loopback: its control
 // connection names the target, its HTTP endpoint takes the uploads.
+#include "../control/qt_print.h"
 #include "detached.h"
 #include "fake_services.h"
 #include "file_chunk_source.h"
@@ -350,8 +351,7 @@ TEST_F(QueueTest, CraftedNameAndReplyCannotForgeALine)
                                         u"falso.mp3 · Recebido\u240Ax.mp3 · ok"_s}));
     ASSERT_EQ(endpoint.requests(), 2);
     // The phone still gets the name as it is, percent-encoded.
-    EXPECT_EQ(endpoint.request(1).header("x-file-name"),
-              "falso.mp3%20%C2%B7%20Recebido%0Ax.mp3");
+    EXPECT_EQ(endpoint.request(1).header("x-file-name"), "falso.mp3%20%C2%B7%20Recebido%0Ax.mp3");
 }
 
 // A broken connection and a file that cannot be read each get their line,
@@ -714,6 +714,135 @@ TEST_F(QueueTest, MissingPanelReachesTheHandlerAndAddsNoLine)
     EXPECT_THROW(std::rethrow_exception(failure), std::logic_error);
     EXPECT_FALSE(screen->state->flags().picking);
     EXPECT_TRUE(batch().log.isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// What a batch leaves to send again: every file that did not arrive, in
+// the batch's order, but none the destination's own rules refuse.
+TEST_F(QueueTest, FilesNotSentAreKeptInOrderAndRulesRefusalsLeftOut)
+{
+    endpoint.script(1, {507, "Sem espaço"});
+    QList<DroppedItem> items = filesNamed({u"a.mp3"_s, u"b.txt"_s});
+    items.append(DroppedItem{makeFile(u"big.mp3"_s, (1 << 20) + 1), false, std::nullopt});
+    items.append(filesNamed({u"c.mp3"_s, u"d.mp3"_s}));
+    endpoint.refuseAfter(2);
+    screen->state->dropped(items);
+    ASSERT_TRUE(batchEnds());
+    EXPECT_EQ(batch().log, (QStringList{u"a.mp3 · ok"_s,
+                                        u"b.txt · Formato ou tamanho de arquivo incompatível."_s,
+                                        u"big.mp3 · O limite por arquivo é de 1 MB."_s,
+                                        u"c.mp3 · Sem espaço"_s, u"d.mp3"_s + unreachable}));
+    EXPECT_EQ(batch().logSent, (QList<bool>{true, false, false, false, false}));
+    EXPECT_EQ(batch().notSent, (QStringList{u"c.mp3"_s, u"d.mp3"_s}));
+    const SendPageViewModel model = screen->state->viewModel();
+    EXPECT_EQ(model.notSent, (QStringList{u"c.mp3"_s, u"d.mp3"_s}));
+    EXPECT_EQ(model.notSentSummary, u"2 arquivos não enviados"_s);
+    EXPECT_TRUE(model.retryEnabled);
+}
+
+// Cancel during the first of three: all three go again in one press, and
+// a batch that sends them all leaves nothing behind.
+TEST_F(QueueTest, RetryAfterACancelSendsExactlyTheFilesNotSent)
+{
+    opener = [](const QString& path) -> std::shared_ptr<ChunkSource> {
+        if (path.endsWith(u"a.mp3"_s))
+            return stalledAfter(path, 1);
+        return FileChunkSource::open(path);
+    };
+    auto items = filesNamed({u"b.mp3"_s, u"c.mp3"_s});
+    items.prepend(DroppedItem{makeFile(u"a.mp3"_s, 10), false, std::nullopt});
+    screen->state->dropped(items);
+    ASSERT_TRUE(spinUntil([&] { return batch().percent == 10; }));
+    screen->state->cancelPressed();
+    ASSERT_TRUE(batchEnds());
+    EXPECT_EQ(batch().log, QStringList{u"a.mp3 · Envio cancelado."_s});
+    EXPECT_EQ(batch().notSent, (QStringList{u"a.mp3"_s, u"b.mp3"_s, u"c.mp3"_s}));
+    EXPECT_EQ(screen->state->viewModel().notSentSummary, u"3 arquivos não enviados"_s);
+
+    opener = nullptr;
+    screen->state->retryPressed();
+    EXPECT_TRUE(batch().running);
+    EXPECT_TRUE(batch().notSent.isEmpty());
+    ASSERT_TRUE(batchEnds());
+    EXPECT_EQ(batch().log, (QStringList{u"a.mp3 · ok"_s, u"b.mp3 · ok"_s, u"c.mp3 · ok"_s}));
+    EXPECT_TRUE(batch().notSent.isEmpty());
+    EXPECT_EQ(endpoint.completeRequests(), 3);
+    EXPECT_EQ(endpoint.request(endpoint.requests() - 1).body, QByteArray(3, 'z'));
+}
+
+// The phone drops off mid-batch and comes back with a new target: the
+// retry goes to the destination current at the press.
+TEST_F(QueueTest, RetryGoesToTheDestinationCurrentAtThePress)
+{
+    endpoint.script(0, {200, "ok", true});
+    screen->state->dropped(filesNamed({u"a.mp3"_s, u"b.mp3"_s, u"c.mp3"_s}));
+    ASSERT_TRUE(spinUntil([&] { return endpoint.held() == 1; }));
+    ASSERT_TRUE(screen->sendIdle());
+    endpoint.release();
+    ASSERT_TRUE(batchEnds());
+    EXPECT_EQ(batch().log, (QStringList{u"a.mp3 · ok"_s, changed}));
+    EXPECT_EQ(batch().notSent, (QStringList{u"b.mp3"_s, u"c.mp3"_s}));
+    // No destination: the button shows but does nothing.
+    EXPECT_FALSE(screen->state->viewModel().retryEnabled);
+    screen->state->retryPressed();
+    EXPECT_FALSE(batch().running);
+
+    ScriptedHttpEndpoint other;
+    ASSERT_TRUE(screen->sendTarget(other.port()));
+    EXPECT_TRUE(screen->state->viewModel().retryEnabled);
+    screen->state->retryPressed();
+    ASSERT_TRUE(batchEnds());
+    EXPECT_EQ(batch().log, (QStringList{u"b.mp3 · ok"_s, u"c.mp3 · ok"_s}));
+    EXPECT_EQ(other.completeRequests(), 2);
+}
+
+// A phone that takes every byte and never answers: after 30 s the wait is
+// counted and can be stopped; the file is then not sent, without being
+// called cancelled, and the batch stops there.
+TEST_F(QueueTest, AReplyThatNeverComesCanBeLeftAfterThirtySeconds)
+{
+    endpoint.script(0, {200, "ok", true});
+    screen->state->dropped(filesNamed({u"a.mp3"_s, u"b.mp3"_s}));
+    ASSERT_TRUE(spinUntil([&] { return endpoint.held() == 1 && batch().percent == 100; }));
+    nowMs += 29'999;
+    SendPageViewModel model = screen->state->viewModel();
+    EXPECT_EQ(model.waitingText, u"Aguardando confirmação do Android."_s);
+    EXPECT_EQ(model.cancelLabel, u"Cancelar restantes"_s);
+    nowMs += 1;
+    model = screen->state->viewModel();
+    EXPECT_EQ(model.waitingText, u"Aguardando confirmação do Android há 30 s."_s);
+    EXPECT_EQ(model.cancelLabel, u"Parar de aguardar"_s);
+    EXPECT_TRUE(model.cancelEnabled);
+    nowMs += 95'000;
+    EXPECT_EQ(screen->state->viewModel().waitingText,
+              u"Aguardando confirmação do Android há 2 min 5 s."_s);
+
+    screen->state->cancelPressed();
+    ASSERT_TRUE(batchEnds());
+    EXPECT_EQ(batch().log, QStringList{u"a.mp3 · Sem confirmação do Android."_s});
+    EXPECT_EQ(batch().notSent, (QStringList{u"a.mp3"_s, u"b.mp3"_s}));
+    EXPECT_EQ(endpoint.requests(), 1);
+}
+
+// The last file's silent reply, which cancel may not touch before, can be
+// left once the wait is long.
+TEST_F(QueueTest, StopWaitingFreesTheLastFile)
+{
+    endpoint.script(0, {200, "ok", true});
+    screen->state->dropped(filesNamed({u"a.mp3"_s}));
+    ASSERT_TRUE(spinUntil([&] { return endpoint.held() == 1 && batch().percent == 100; }));
+    EXPECT_FALSE(batch().cancelAllowed());
+    screen->state->cancelPressed();
+    EXPECT_FALSE(batch().cancelled);
+    nowMs += 30'000;
+    EXPECT_TRUE(batch().cancelAllowed());
+    screen->state->cancelPressed();
+    ASSERT_TRUE(batchEnds());
+    EXPECT_EQ(batch().log, QStringList{u"a.mp3 · Sem confirmação do Android."_s});
+    EXPECT_EQ(batch().notSent, QStringList{u"a.mp3"_s});
 }
 
 } // namespace
