@@ -2,14 +2,12 @@
 // that tells the user: one hold on sleep from the batch's start to its end,
 // let go on every way out; one summary per batch that the screen lived to
 // finish. A scripted phone over loopback takes the uploads.
+#include "batch_over_phone.h"
 #include "fake_services.h"
 #include "file_chunk_source.h"
-#include "screen_harness.h"
 #include "scripted_chunk_source.h"
 #include "scripted_http_endpoint.h"
 
-#include <QFile>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -17,17 +15,15 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class BatchEnd : public ::testing::Test {
+class BatchEnd : public BatchOverPhone {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(folder.isValid());
         PlatformServices::instance().sleepInhibitor = inhibitor;
         PlatformServices::instance().batchNotice = notice;
-        SendPageState::Options options;
-        options.openFile = [this](const QString& path) -> std::shared_ptr<ChunkSource> {
-            // The first file can stop for good after 4 of its 10 bytes, so
-            // that a cancel finds it below 100 %.
+        // The first file can stop for good after 4 of its 10 bytes, so that
+        // a cancel finds it below 100 %.
+        opener = [this](const QString& path) -> std::shared_ptr<ChunkSource> {
             if (stallFirst && path.endsWith(u"a.mp3"_s)) {
                 auto source = ScriptedChunkSource::slicesOf(path, 1);
                 source->holdAt(4);
@@ -35,45 +31,21 @@ protected:
             }
             return FileChunkSource::open(path);
         };
-        screen = std::make_unique<ScreenHarness>(std::move(options));
-        ASSERT_TRUE(screen->started);
-        ASSERT_TRUE(screen->connectPhone());
-        ASSERT_TRUE(screen->sendTarget(endpoint.port()));
+        BatchOverPhone::SetUp();
     }
 
     void TearDown() override
     {
-        screen.reset();
+        BatchOverPhone::TearDown();
         PlatformServices::instance().sleepInhibitor = nullptr;
         PlatformServices::instance().batchNotice = nullptr;
     }
 
-    BatchSnapshot batch() const { return screen->batch(); }
+    void dropFiles(const QStringList& names) { screen->state->dropped(filesNamed(names, 10)); }
 
-    void dropFiles(const QStringList& names)
-    {
-        QList<DroppedItem> items;
-        for (const QString& name : names) {
-            const QString path = folder.filePath(name);
-            QFile file(path);
-            EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write(QByteArray(10, 'z'));
-            items.append(DroppedItem{path, false, std::nullopt});
-        }
-        screen->state->dropped(items);
-    }
-
-    bool batchEnds()
-    {
-        return spinUntil([this] { return !batch().running; }, 10s);
-    }
-
-    QTemporaryDir folder;
-    ScriptedHttpEndpoint endpoint;
     std::shared_ptr<FakeInhibitor> inhibitor = std::make_shared<FakeInhibitor>();
     std::shared_ptr<FakeNotice> notice = std::make_shared<FakeNotice>();
     bool stallFirst = false;
-    std::unique_ptr<ScreenHarness> screen;
 };
 
 struct EndCase {

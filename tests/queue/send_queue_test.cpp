@@ -1,11 +1,11 @@
 // The send queue against a scripted phone over loopback: its control
 // connection names the target, its HTTP endpoint takes the uploads.
 #include "../control/qt_print.h"
+#include "batch_over_phone.h"
 #include "detached.h"
 #include "fake_services.h"
 #include "file_chunk_source.h"
 #include "log_categories.h"
-#include "screen_harness.h"
 #include "scripted_chunk_source.h"
 #include "scripted_http_endpoint.h"
 #include "task_wait.h"
@@ -38,36 +38,22 @@ std::shared_ptr<ChunkSource> stalledAfter(const QString& path, int bytes)
     return source;
 }
 
-class QueueTest : public ::testing::Test {
+class QueueTest : public BatchOverPhone {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(folder.isValid());
         PlatformServices::instance().filePanel = panel;
         PlatformServices::instance().bookmarks = bookmarks;
-        SendPageState::Options options;
-        options.openFile = [this](const QString& path) -> std::shared_ptr<ChunkSource> {
-            if (opener)
-                return opener(path);
-            return FileChunkSource::open(path);
-        };
-        // The figures' clock stands still unless a test moves it.
-        options.clock = [this] { return nowMs; };
-        screen = std::make_unique<ScreenHarness>(std::move(options));
-        ASSERT_TRUE(screen->started);
-        ASSERT_TRUE(screen->connectPhone());
-        ASSERT_TRUE(screen->sendTarget(endpoint.port()));
+        BatchOverPhone::SetUp();
     }
 
     void TearDown() override
     {
-        screen.reset();
+        BatchOverPhone::TearDown();
         PlatformServices::instance().filePanel = nullptr;
         PlatformServices::instance().bookmarks = nullptr;
         setUncaughtHandler(nullptr);
     }
-
-    BatchSnapshot batch() const { return screen->batch(); }
 
     // Presses the select button and waits until the panel and the batch it
     // started are over.
@@ -90,35 +76,8 @@ protected:
         ASSERT_EQ(batch().log, QStringList{earlier});
     }
 
-    QString makeFile(const QString& name, qsizetype bytes = 3)
-    {
-        const QString path = folder.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray(bytes, 'z'));
-        return path;
-    }
-
-    QList<DroppedItem> filesNamed(const QStringList& names, qsizetype bytes = 3)
-    {
-        QList<DroppedItem> items;
-        for (const QString& name : names)
-            items.append(DroppedItem{makeFile(name, bytes), false, std::nullopt});
-        return items;
-    }
-
-    bool batchEnds()
-    {
-        return spinUntil([this] { return !batch().running; }, 10s);
-    }
-
-    QTemporaryDir folder;
-    ScriptedHttpEndpoint endpoint;
     std::shared_ptr<FakePanel> panel = std::make_shared<FakePanel>();
     std::shared_ptr<FakeBookmarks> bookmarks = std::make_shared<FakeBookmarks>();
-    std::function<std::shared_ptr<ChunkSource>(const QString&)> opener;
-    qint64 nowMs = 0;
-    std::unique_ptr<ScreenHarness> screen;
 };
 
 TEST_F(QueueTest, DroppedFilesArriveByteForByteWithTheirHeaders)
