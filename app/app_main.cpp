@@ -1,8 +1,11 @@
 #include "app_main.h"
 
+#include "leave_guard.h"
 #include "list_view_accessible.h"
 #include "log_categories.h"
 #include "platform_services.h"
+#include "send_page.h"
+#include "send_page_state.h"
 #include "zelvora_pro_envio.h"
 
 #include <QLayout>
@@ -54,5 +57,12 @@ void appMain(QWidget* frame)
     }
     layout->addWidget(root);
     frame->window()->setWindowTitle(ZelvoraProEnvio::title());
+    // The screen's state outlives the window's close only as long as a wait
+    // holds it; the guard asks it weakly.
+    std::weak_ptr<SendPageState> state = root->home()->state();
+    new LeaveGuard(frame->window(), [state] {
+        const auto alive = state.lock();
+        return alive && alive->alive() && alive->batch().running;
+    });
     root->show();
 }
