@@ -70,6 +70,13 @@ QCoro::Task<QStringList> QtFileOpenPanel::pick(FileFilter filter, QFileDialog::F
     dialog->setFileMode(mode);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setNameFilter(nameFilter(filter));
+    dialog->setWindowTitle(u"Selecionar arquivos"_s);
+#ifndef Q_OS_MACOS
+    // Qt's own dialog, which speaks the application's language (Qt's
+    // catalogue is installed at start); a desktop's native one would speak
+    // the system's.
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+#endif
 #ifndef Q_OS_MACOS
     // The user's files, not wherever the process happened to start. In the
     // macOS sandbox the home folder is the app's container, so the start

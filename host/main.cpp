@@ -1,6 +1,7 @@
 #include "application_icon.h"
 #include "main_window.h"
 #include "platform_services.h"
+#include "qt_translation.h"
 #include "single_instance.h"
 
 #include <QApplication>
@@ -14,6 +15,8 @@ int main(int argc, char** argv)
     // show this icon for it.
     QGuiApplication::setDesktopFileName(QStringLiteral(ZELVORA_APP_ID));
     QApplication::setWindowIcon(applicationIcon());
+    // Qt's own texts in the application's language, before any dialog.
+    installQtTranslation();
 #ifndef Q_OS_MACOS
     // A bundle is one instance by itself; elsewhere a second start hands
     // over to the first and ends before it announces anything.

@@ -19,7 +19,8 @@ for path in ./usr/bin/Zelvora_Pro_Envio "$desktop" ./usr/share/icons/hicolor/sca
     grep -q " $path\$" <<<"$contents" || { echo "FAIL: $path is not in the package"; fail=1; }
 done
 depends=$(dpkg-deb -f "$deb" Depends)
-for needed in libqt6widgets6 libqt6svg6 libavahi-compat-libdnssd1 qt6-qpa-plugins; do
+for needed in libqt6widgets6 libqt6svg6 libavahi-compat-libdnssd1 qt6-qpa-plugins \
+    qt6-translations-l10n; do
     grep -q "$needed" <<<"$depends" || { echo "FAIL: Depends lacks $needed: $depends"; fail=1; }
 done
 dpkg-deb -x "$deb" "$out/root"
