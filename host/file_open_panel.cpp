@@ -83,6 +83,9 @@ QCoro::Task<QStringList> QtFileOpenPanel::pick(FileFilter filter, QFileDialog::F
     // folder is left to the system there.
     dialog->setDirectory(QDir::home());
 #endif
+    // Later picks of the run open where the last one's files were.
+    if (!_folder.path().isEmpty())
+        dialog->setDirectory(_folder.path());
     dialog->setAccessibleName(filter.label);
     _showing = dialog;
 
@@ -115,6 +118,7 @@ QCoro::Task<QStringList> QtFileOpenPanel::pick(FileFilter filter, QFileDialog::F
     }
     if (!outcome.finished)
         throw IoError(u"The file-open panel was closed with its window."_s);
+    _folder.remember(outcome.paths);
     co_return outcome.paths;
 }
 
