@@ -71,12 +71,22 @@ QCoro::Task<QStringList> QtFileOpenPanel::pick(FileFilter filter, QFileDialog::F
     dialog->setFileMode(mode);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setNameFilter(nameFilter(filter));
+    dialog->setWindowTitle(u"Selecionar arquivos"_s);
+#ifndef Q_OS_MACOS
+    // Qt's own dialog, which speaks the application's language (Qt's
+    // catalogue is installed at start); a desktop's native one would speak
+    // the system's.
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+#endif
 #ifndef Q_OS_MACOS
     // The user's files, not wherever the process happened to start. In the
     // macOS sandbox the home folder is the app's container, so the start
     // folder is left to the system there.
     dialog->setDirectory(QDir::home());
 #endif
+    // Later picks of the run open where the last one's files were.
+    if (!_folder.path().isEmpty())
+        dialog->setDirectory(_folder.path());
     dialog->setAccessibleName(filter.label);
     _showing = dialog;
 
@@ -109,6 +119,7 @@ QCoro::Task<QStringList> QtFileOpenPanel::pick(FileFilter filter, QFileDialog::F
     }
     if (!outcome.finished)
         throw IoError(u"The file-open panel was closed with its window."_s);
+    _folder.remember(outcome.paths);
     co_return outcome.paths;
 }
 

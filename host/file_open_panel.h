@@ -1,5 +1,6 @@
 #pragma once
 
+#include "picked_folder.h"
 #include "platform_services.h"
 
 #include <QFileDialog>
@@ -25,6 +26,8 @@ private:
     QCoro::Task<QStringList> pick(FileFilter filter, QFileDialog::FileMode mode);
 
     QPointer<QFileDialog> _showing;
+    // Where the next dialog of this run opens.
+    PickedFolder _folder;
 };
 
 // Security-scoped bookmarks exist only on macOS; elsewhere drops carry none,

@@ -1,6 +1,8 @@
 #include "application_icon.h"
+#include "application_names.h"
 #include "main_window.h"
 #include "platform_services.h"
+#include "qt_translation.h"
 #include "single_instance.h"
 
 #include <QApplication>
@@ -14,6 +16,8 @@ int main(int argc, char** argv)
     // show this icon for it.
     QGuiApplication::setDesktopFileName(QStringLiteral(ZELVORA_APP_ID));
     QApplication::setWindowIcon(applicationIcon());
+    // Qt's own texts in the application's language, before any dialog.
+    installQtTranslation();
 #ifndef Q_OS_MACOS
     // A bundle is one instance by itself; elsewhere a second start hands
     // over to the first and ends before it announces anything.
@@ -26,6 +30,11 @@ int main(int argc, char** argv)
     instance.setWindow(window);
 #endif
     window->show();
+    // Named once the window exists: Qt's X11 plugin takes the class of
+    // WM_CLASS from the application's name as it makes the first window,
+    // and keeps it, so the class stays the executable's name that the menu
+    // entry's StartupWMClass and window rules match.
+    nameApplication();
     const int status = QApplication::exec();
     // The services hold bus connections and objects of the application:
     // they end before it does, not among the static objects after it.

@@ -12,7 +12,9 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev clang-14 clang-format-14 libclang-rt-14-dev
     dbus avahi-daemon avahi-utils python3-zeroconf python3-dbus python3-gi iproute2
     xvfb xdotool imagemagick x11-utils curl nginx-light procps file dpkg-dev
-    desktop-file-utils appstream
+    desktop-file-utils appstream lintian
+    # Qt's own texts (the file dialog) in Portuguese
+    qt6-translations-l10n
     # its logind bus policy lets the sleep-hold test's fake logind own that name
     systemd
     at-spi2-core python3-pyatspi gir1.2-atspi-2.0 python3 fonts-dejavu-core time
