@@ -123,6 +123,15 @@ QPushButton* button(QWidget* parent, const QString& text, bool filled)
     return widget;
 }
 
+// The drop zone, highlighted while a drag hovers over it.
+QString dropZoneStyle(bool highlighted)
+{
+    const Theme& theme = Theme::dark();
+    return u"QFrame#_dropZone { background: %1; border: %2px solid %3; border-radius: 14px; }"_s
+        .arg(css(highlighted ? theme.primaryContainer : theme.surface),
+             highlighted ? u"2"_s : u"1"_s, css(highlighted ? theme.primary : theme.outline));
+}
+
 } // namespace
 
 SendPageView::SendPageView(QWidget* parent) : QWidget(parent)
@@ -172,130 +181,129 @@ SendPageView::SendPageView(QWidget* parent) : QWidget(parent)
     column->setContentsMargins(margin, margin, margin, margin);
     column->setSpacing(gap);
 
-    logo = new QLabel(content);
-    logo->setTextFormat(Qt::RichText);
-    logo->setText(logoText);
-    logo->setFont(sized(logo->font(), headlineSize, QFont::Black));
-    // What it reads, as one word, the way it shows.
-    logo->setAccessibleName(u"ZelvoraPro"_s);
-    logo->setAccessibleDescription(u"Zelvora Pro"_s);
-    column->addWidget(logo);
+    _logo = new QLabel(content);
+    _logo->setTextFormat(Qt::RichText);
+    _logo->setText(logoText);
+    _logo->setFont(sized(_logo->font(), headlineSize, QFont::Black));
+    // The product's name as it is said; the two halves only look joined.
+    _logo->setAccessibleName(u"Zelvora Pro"_s);
+    column->addWidget(_logo);
 
-    subtitle = label(content, bodyLargeSize, theme.onSurfaceVariant);
-    subtitle->setText(u"Envio de arquivos"_s);
-    subtitle->setAccessibleName(subtitle->text());
-    column->addWidget(subtitle);
+    _subtitle = label(content, bodyLargeSize, theme.onSurfaceVariant);
+    _subtitle->setText(u"Envio de arquivos"_s);
+    _subtitle->setAccessibleName(_subtitle->text());
+    column->addWidget(_subtitle);
     column->addSpacing(4);
 
     // The card.
-    card = new QFrame(content);
-    card->setObjectName(u"card"_s);
-    card->setStyleSheet(
-        u"QFrame#card { background: %1; border-radius: 16px; }"_s.arg(css(theme.surfaceContainer)));
-    auto* cardColumn = new QVBoxLayout(card);
+    _card = new QFrame(content);
+    _card->setObjectName(u"card"_s);
+    _card->setStyleSheet(u"QFrame#_card { background: %1; border-radius: 16px; }"_s.arg(
+        css(theme.surfaceContainer)));
+    auto* cardColumn = new QVBoxLayout(_card);
     cardColumn->setContentsMargins(cardPadding, cardPadding, cardPadding, cardPadding);
     cardColumn->setSpacing(10);
 
-    name = new ElidedLabel(card);
-    name->setFont(sized(name->font(), titleSize, QFont::Medium));
-    name->setStyleSheet(u"color: %1;"_s.arg(css(theme.onSurface)));
-    status = new ElidedLabel(card);
-    status->setFont(sized(status->font(), bodySize));
-    formats = new ElidedLabel(card);
-    formats->setFont(sized(formats->font(), bodySize, QFont::Medium));
-    formats->setStyleSheet(u"color: %1;"_s.arg(css(theme.primary)));
-    formats->setMaximumLines(formatsLines);
-    cardColumn->addWidget(name);
-    cardColumn->addWidget(status);
-    cardColumn->addWidget(formats);
+    _name = new ElidedLabel(_card);
+    _name->setFont(sized(_name->font(), titleSize, QFont::Medium));
+    _name->setStyleSheet(u"color: %1;"_s.arg(css(theme.onSurface)));
+    _status = new ElidedLabel(_card);
+    _status->setFont(sized(_status->font(), bodySize));
+    _formats = new ElidedLabel(_card);
+    _formats->setFont(sized(_formats->font(), bodySize, QFont::Medium));
+    _formats->setStyleSheet(u"color: %1;"_s.arg(css(theme.primary)));
+    _formats->setMaximumLines(formatsLines);
+    cardColumn->addWidget(_name);
+    cardColumn->addWidget(_status);
+    cardColumn->addWidget(_formats);
     cardColumn->addSpacing(6);
 
-    dropZone = new QFrame(card);
-    dropZone->setObjectName(u"dropZone"_s);
-    dropZone->setAccessibleName(u"Área para soltar arquivos"_s);
-    auto* zoneColumn = new QVBoxLayout(dropZone);
+    _dropZone = new QFrame(_card);
+    _dropZone->setObjectName(u"dropZone"_s);
+    _dropZone->setAccessibleName(u"Área para soltar arquivos"_s);
+    auto* zoneColumn = new QVBoxLayout(_dropZone);
     zoneColumn->setContentsMargins(gap, 20, gap, 20);
     zoneColumn->setSpacing(10);
-    dropIcon = new QLabel(dropZone);
-    dropIcon->setAlignment(Qt::AlignCenter);
-    dropIcon->setStyleSheet(u"background: transparent; border: none;"_s);
-    dropIcon->setPixmap(downloadFileIcon(theme.primary, dropIconSize, devicePixelRatioF()));
+    _dropIcon = new QLabel(_dropZone);
+    _dropIcon->setAlignment(Qt::AlignCenter);
+    _dropIcon->setStyleSheet(u"background: transparent; border: none;"_s);
+    _dropIcon->setPixmap(downloadFileIcon(theme.primary, dropIconSize, devicePixelRatioF()));
     // Decoration: the instruction under it says it all.
-    dropIcon->setAccessibleName(QString());
-    dropText = label(dropZone, bodyLargeSize, theme.onSurface);
-    dropText->setAlignment(Qt::AlignCenter);
-    dropText->setWordWrap(true);
-    dropText->setStyleSheet(dropText->styleSheet() + u" border: none;"_s);
+    _dropIcon->setAccessibleName(QString());
+    _dropText = label(_dropZone, bodyLargeSize, theme.onSurface);
+    _dropText->setAlignment(Qt::AlignCenter);
+    _dropText->setWordWrap(true);
+    _dropText->setStyleSheet(_dropText->styleSheet() + u" border: none;"_s);
     zoneColumn->addStretch(1);
-    zoneColumn->addWidget(dropIcon);
-    zoneColumn->addWidget(dropText);
+    zoneColumn->addWidget(_dropIcon);
+    zoneColumn->addWidget(_dropText);
     zoneColumn->addStretch(1);
-    cardColumn->addWidget(dropZone);
+    cardColumn->addWidget(_dropZone);
     cardColumn->addSpacing(6);
 
-    auto* buttons = new QWidget(card);
+    auto* buttons = new QWidget(_card);
     auto* row = new FlowLayout(buttons, 12);
-    selectButton = button(buttons, u"Selecionar e enviar arquivos"_s, true);
-    selectButton->setIcon(
+    _selectButton = button(buttons, u"Selecionar e enviar arquivos"_s, true);
+    _selectButton->setIcon(
         uploadFileIcon(theme.onPrimary, withAlpha(theme.onSurface, 0.38f), buttonIconSize));
-    selectButton->setIconSize(QSize(buttonIconSize, buttonIconSize));
-    disconnectButton = button(buttons, u"Desconectar"_s, false);
-    row->addWidget(selectButton);
-    row->addWidget(disconnectButton);
+    _selectButton->setIconSize(QSize(buttonIconSize, buttonIconSize));
+    _disconnectButton = button(buttons, u"Desconectar"_s, false);
+    row->addWidget(_selectButton);
+    row->addWidget(_disconnectButton);
     cardColumn->addWidget(buttons);
-    column->addWidget(card);
+    column->addWidget(_card);
 
     // The progress block.
-    progressBlock = new QWidget(content);
-    progressBlock->setAccessibleName(u"Progresso do envio"_s);
-    auto* progressColumn = new QVBoxLayout(progressBlock);
+    _progressBlock = new QWidget(content);
+    _progressBlock->setAccessibleName(u"Progresso do envio"_s);
+    auto* progressColumn = new QVBoxLayout(_progressBlock);
     progressColumn->setContentsMargins(4, 4, 4, 0);
     progressColumn->setSpacing(10);
     auto* progressRow = new QHBoxLayout();
     progressRow->setSpacing(12);
-    progressText = new ElidedLabel(progressBlock);
-    progressText->setFont(sized(progressText->font(), bodyLargeSize));
-    progressText->setStyleSheet(u"color: %1;"_s.arg(css(theme.onSurface)));
-    percent = label(progressBlock, bodyLargeSize, theme.primary, QFont::DemiBold);
-    cancelButton = button(progressBlock, u"Cancelar"_s, false);
-    progressRow->addWidget(progressText, 1);
-    progressRow->addWidget(percent);
-    progressRow->addWidget(cancelButton);
+    _progressText = new ElidedLabel(_progressBlock);
+    _progressText->setFont(sized(_progressText->font(), bodyLargeSize));
+    _progressText->setStyleSheet(u"color: %1;"_s.arg(css(theme.onSurface)));
+    _percent = label(_progressBlock, bodyLargeSize, theme.primary, QFont::DemiBold);
+    _cancelButton = button(_progressBlock, u"Cancelar"_s, false);
+    progressRow->addWidget(_progressText, 1);
+    progressRow->addWidget(_percent);
+    progressRow->addWidget(_cancelButton);
     progressColumn->addLayout(progressRow);
-    progressBar = new QProgressBar(progressBlock);
-    progressBar->setRange(0, 100);
-    progressBar->setTextVisible(false);
-    progressBar->setFixedHeight(6);
-    progressBar->setAccessibleName(u"Progresso do arquivo"_s);
-    progressBar->setStyleSheet(
+    _progressBar = new QProgressBar(_progressBlock);
+    _progressBar->setRange(0, 100);
+    _progressBar->setTextVisible(false);
+    _progressBar->setFixedHeight(6);
+    _progressBar->setAccessibleName(u"Progresso do arquivo"_s);
+    _progressBar->setStyleSheet(
         uR"(QProgressBar { background: %1; border: none; border-radius: 3px; }
             QProgressBar::chunk { background: %2; border-radius: 3px; })"_s.arg(
             css(theme.surfaceContainerHigh), css(theme.primary)));
-    progressColumn->addWidget(progressBar);
-    figures = label(progressBlock, bodySize, theme.onSurfaceVariant);
-    figures->setWordWrap(true);
-    progressColumn->addWidget(figures);
-    waiting = label(progressBlock, bodySize, theme.onSurfaceVariant);
-    waiting->setWordWrap(true);
-    waiting->setText(u"Aguardando confirmação do Android."_s);
-    waiting->setAccessibleName(waiting->text());
-    progressColumn->addWidget(waiting);
-    column->addWidget(progressBlock);
+    progressColumn->addWidget(_progressBar);
+    _figures = label(_progressBlock, bodySize, theme.onSurfaceVariant);
+    _figures->setWordWrap(true);
+    progressColumn->addWidget(_figures);
+    _waiting = label(_progressBlock, bodySize, theme.onSurfaceVariant);
+    _waiting->setWordWrap(true);
+    _waiting->setText(u"Aguardando confirmação do Android."_s);
+    _waiting->setAccessibleName(_waiting->text());
+    progressColumn->addWidget(_waiting);
+    column->addWidget(_progressBlock);
 
     // The result list takes the height that is left, never less than a few
     // rows, and scrolls within itself.
-    resultList = new QListWidget(content);
-    resultList->setAccessibleName(u"Resultados do envio"_s);
-    resultList->setItemDelegate(new DividerDelegate(theme.outlineVariant, resultList));
-    resultList->setSelectionMode(QAbstractItemView::NoSelection);
-    resultList->setFocusPolicy(Qt::NoFocus);
-    resultList->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    resultList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _resultList = new QListWidget(content);
+    _resultList->setAccessibleName(u"Resultados do envio"_s);
+    _resultList->setItemDelegate(new DividerDelegate(theme.outlineVariant, _resultList));
+    _resultList->setSelectionMode(QAbstractItemView::NoSelection);
+    _resultList->setFocusPolicy(Qt::NoFocus);
+    _resultList->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    _resultList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Rows are laid out again at every width, so that long lines rewrap.
-    resultList->setResizeMode(QListView::Adjust);
-    resultList->setWordWrap(true);
-    resultList->setFont(sized(resultList->font(), bodySize));
-    resultList->setStyleSheet(
+    _resultList->setResizeMode(QListView::Adjust);
+    _resultList->setWordWrap(true);
+    _resultList->setFont(sized(_resultList->font(), bodySize));
+    _resultList->setStyleSheet(
         uR"(QListWidget { background: %1; color: %2; border: none; border-radius: 16px;
                           padding: 4px 0; }
             QScrollBar:vertical { background: transparent; width: 8px; margin: 8px 2px; }
@@ -303,28 +311,42 @@ SendPageView::SendPageView(QWidget* parent) : QWidget(parent)
             QScrollBar::add-line, QScrollBar::sub-line { height: 0; }
             QScrollBar::add-page, QScrollBar::sub-page { background: transparent; })"_s.arg(
             css(theme.surfaceContainer), css(theme.onSurface), css(theme.outlineVariant)));
-    resultList->setMinimumHeight(resultRowsShown * DividerDelegate::minimumRowHeight + 8);
-    column->addWidget(resultList, 1);
+    _resultList->setMinimumHeight(resultRowsShown * DividerDelegate::minimumRowHeight + 8);
+    column->addWidget(_resultList, 1);
     column->addStretch(0);
+
+    const std::pair<QWidget*, QString> named[] = {
+        {_logo, u"logo"_s},
+        {_subtitle, u"subtitle"_s},
+        {_name, u"name"_s},
+        {_status, u"status"_s},
+        {_formats, u"formats"_s},
+        {_dropIcon, u"dropIcon"_s},
+        {_dropText, u"dropText"_s},
+        {_selectButton, u"selectButton"_s},
+        {_disconnectButton, u"disconnectButton"_s},
+        {_progressBlock, u"progressBlock"_s},
+        {_progressText, u"progressText"_s},
+        {_percent, u"percent"_s},
+        {_cancelButton, u"cancelButton"_s},
+        {_progressBar, u"progressBar"_s},
+        {_figures, u"figures"_s},
+        {_waiting, u"waiting"_s},
+        {_resultList, u"resultList"_s},
+    };
+    for (const auto& [widget, objectName] : named)
+        widget->setObjectName(objectName);
 
     _connectControls();
 }
 
 SendPageView::~SendPageView() = default;
 
-QString SendPageView::dropZoneStyle(bool highlighted)
-{
-    const Theme& theme = Theme::dark();
-    return u"QFrame#dropZone { background: %1; border: %2px solid %3; border-radius: 14px; }"_s.arg(
-        css(highlighted ? theme.primaryContainer : theme.surface), highlighted ? u"2"_s : u"1"_s,
-        css(highlighted ? theme.primary : theme.outline));
-}
-
 void SendPageView::_connectControls()
 {
-    connect(selectButton, &QPushButton::clicked, this, &SendPageView::selectPressed);
-    connect(disconnectButton, &QPushButton::clicked, this, &SendPageView::disconnectPressed);
-    connect(cancelButton, &QPushButton::clicked, this, &SendPageView::cancelPressed);
+    connect(_selectButton, &QPushButton::clicked, this, &SendPageView::selectPressed);
+    connect(_disconnectButton, &QPushButton::clicked, this, &SendPageView::disconnectPressed);
+    connect(_cancelButton, &QPushButton::clicked, this, &SendPageView::cancelPressed);
     if (const DropTargetFactory& factory = PlatformServices::instance().dropTarget) {
         // The target's reports become this view's signals; a report that
         // comes after the view has gone goes nowhere.
@@ -342,7 +364,7 @@ void SendPageView::_connectControls()
             if (self)
                 Q_EMIT self->dropped(items);
         };
-        _dropTarget = factory(dropZone, std::move(handlers));
+        _dropTarget = factory(_dropZone, std::move(handlers));
     }
 }
 
@@ -350,47 +372,47 @@ void SendPageView::apply(const SendPageViewModel& model)
 {
     // The card. Every label's accessible name is the text it shows in full,
     // so that a screen reader reads what a sighted user reads.
-    name->setFullText(model.name);
+    _name->setFullText(model.name);
     _applyStatus(model);
-    formats->setVisible(model.formats.has_value());
+    _formats->setVisible(model.formats.has_value());
     if (model.formats) {
         // The size limit after the extensions is what a long list must not hide.
         const qsizetype limit = model.formats->lastIndexOf(u" • "_s);
-        formats->setFullText(*model.formats, limit < 0 ? 0 : model.formats->size() - limit);
+        _formats->setFullText(*model.formats, limit < 0 ? 0 : model.formats->size() - limit);
     }
 
-    dropText->setText(model.dropText);
-    dropText->setAccessibleName(model.dropText);
-    dropZone->setEnabled(model.dropEnabled);
-    dropZone->setAccessibleDescription(model.dropText);
+    _dropText->setText(model.dropText);
+    _dropText->setAccessibleName(model.dropText);
+    _dropZone->setEnabled(model.dropEnabled);
+    _dropZone->setAccessibleDescription(model.dropText);
     if (_dropTarget)
         _dropTarget->setEnabled(model.dropEnabled);
     if (_highlighted != int(model.highlighted)) {
         _highlighted = int(model.highlighted);
-        dropZone->setStyleSheet(dropZoneStyle(model.highlighted));
+        _dropZone->setStyleSheet(dropZoneStyle(model.highlighted));
     }
 
-    selectButton->setEnabled(model.dropEnabled);
-    disconnectButton->setVisible(model.disconnectVisible);
-    disconnectButton->setEnabled(model.disconnectEnabled);
+    _selectButton->setEnabled(model.dropEnabled);
+    _disconnectButton->setVisible(model.disconnectVisible);
+    _disconnectButton->setEnabled(model.disconnectEnabled);
 
     // The progress block.
-    progressBlock->setVisible(model.progressVisible);
+    _progressBlock->setVisible(model.progressVisible);
     if (model.progressVisible) {
-        progressText->setFullText(model.progressText);
-        percent->setText(model.percentText);
-        percent->setAccessibleName(model.percentText);
-        cancelButton->setText(model.cancelLabel);
-        cancelButton->setAccessibleName(model.cancelLabel);
-        cancelButton->setEnabled(model.cancelEnabled);
-        progressBar->setValue(model.percent);
+        _progressText->setFullText(model.progressText);
+        _percent->setText(model.percentText);
+        _percent->setAccessibleName(model.percentText);
+        _cancelButton->setText(model.cancelLabel);
+        _cancelButton->setAccessibleName(model.cancelLabel);
+        _cancelButton->setEnabled(model.cancelEnabled);
+        _progressBar->setValue(model.percent);
         const bool showFigures = model.figures && !model.figures->isEmpty();
-        figures->setVisible(showFigures);
+        _figures->setVisible(showFigures);
         if (showFigures) {
-            figures->setText(*model.figures);
-            figures->setAccessibleName(*model.figures);
+            _figures->setText(*model.figures);
+            _figures->setAccessibleName(*model.figures);
         }
-        waiting->setVisible(model.waitingVisible);
+        _waiting->setVisible(model.waitingVisible);
     }
 
     _applyLog(model.log);
@@ -404,15 +426,16 @@ void SendPageView::apply(const SendPageViewModel& model)
 void SendPageView::_applyStatus(const SendPageViewModel& model)
 {
     const bool fromPhone = !model.failed && model.disconnectVisible;
-    status->setMaximumLines(fromPhone ? 1 : 0);
-    status->setElideMode(Qt::ElideMiddle);
-    status->setFullText(model.status);
-    status->setAlert(model.failed);
+    _status->setMaximumLines(fromPhone ? 1 : 0);
+    _status->setElideMode(Qt::ElideMiddle);
+    _status->setFullText(model.status);
+    _status->setAlert(model.failed);
     if (_failed != int(model.failed)) {
         _failed = int(model.failed);
         const Theme& theme = Theme::dark();
-        status->setStyleSheet(model.failed ? u"color: %1; font-weight: 600;"_s.arg(css(theme.error))
-                                           : u"color: %1;"_s.arg(css(theme.onSurfaceVariant)));
+        _status->setStyleSheet(model.failed
+                                   ? u"color: %1; font-weight: 600;"_s.arg(css(theme.error))
+                                   : u"color: %1;"_s.arg(css(theme.onSurfaceVariant)));
     }
 }
 
@@ -435,17 +458,26 @@ void SendPageView::_fitWidth()
         _scroller->setMinimumSize(needed, columnMinimumHeight);
 }
 
-// The result list, rebuilt only when its lines changed.
+// The result list. A batch only ever adds lines at the end, so the rows
+// shown are kept and only the new ones are added: rebuilding the list for
+// every new line made a long batch slower with every file it sent. Only a
+// new batch, whose log no longer begins with what is shown, rebuilds it.
+// The list follows the newest line only when lines were added.
 void SendPageView::_applyLog(const QStringList& log)
 {
-    resultList->setVisible(!log.isEmpty());
-    bool same = resultList->count() == log.size();
-    for (int i = 0; same && i < log.size(); ++i)
-        same = resultList->item(i)->text() == log.at(i);
-    if (!same) {
-        resultList->clear();
-        for (const QString& line : log)
-            new QListWidgetItem(line, resultList);
-        resultList->scrollToBottom();
-    }
+    _resultList->setVisible(!log.isEmpty());
+    // The model's list shares its data with the batch's until a line is
+    // added, so an unchanged log is told apart at once.
+    if (log == _shownLog)
+        return;
+    const qsizetype shown = _shownLog.size();
+    bool prefix = shown <= log.size();
+    for (qsizetype i = 0; prefix && i < shown; ++i)
+        prefix = _shownLog.at(i) == log.at(i);
+    if (!prefix)
+        _resultList->clear();
+    for (qsizetype i = prefix ? shown : 0; i < log.size(); ++i)
+        new QListWidgetItem(log.at(i), _resultList);
+    _shownLog = log;
+    _resultList->scrollToBottom();
 }

@@ -3,6 +3,7 @@
 #include "platform_services.h"
 
 #include <QList>
+#include <QStringList>
 #include <QWidget>
 #include <memory>
 
@@ -17,7 +18,9 @@ struct SendPageViewModel;
 
 // The send screen's widget tree, made once. apply() sets the whole of what
 // the screen shows, and is the only code that writes to these widgets once
-// they are made; what the user does leaves as the signals below.
+// they are made; what the user does leaves as the signals below. Each
+// widget carries an object name (its member's, without the underscore), by
+// which tests and accessibility tools find it.
 class SendPageView : public QWidget {
     Q_OBJECT
 public:
@@ -28,32 +31,6 @@ public:
 
     // The platform's drop target on the drop zone, when one is registered.
     DropTarget* dropTarget() const { return _dropTarget.get(); }
-
-    // The style sheet of the drop zone, highlighted or not.
-    static QString dropZoneStyle(bool highlighted);
-
-    QLabel* logo = nullptr;
-    QLabel* subtitle = nullptr;
-
-    QFrame* card = nullptr;
-    ElidedLabel* name = nullptr;
-    ElidedLabel* status = nullptr;
-    ElidedLabel* formats = nullptr;
-    QFrame* dropZone = nullptr;
-    QLabel* dropIcon = nullptr;
-    QLabel* dropText = nullptr;
-    QPushButton* selectButton = nullptr;
-    QPushButton* disconnectButton = nullptr;
-
-    QWidget* progressBlock = nullptr;
-    ElidedLabel* progressText = nullptr;
-    QLabel* percent = nullptr;
-    QPushButton* cancelButton = nullptr;
-    QProgressBar* progressBar = nullptr;
-    QLabel* figures = nullptr;
-    QLabel* waiting = nullptr;
-
-    QListWidget* resultList = nullptr;
 
 Q_SIGNALS:
     void selectPressed();
@@ -73,9 +50,34 @@ private:
     void _applyLog(const QStringList& log);
     void _fitWidth();
 
+    QLabel* _logo = nullptr;
+    QLabel* _subtitle = nullptr;
+
+    QFrame* _card = nullptr;
+    ElidedLabel* _name = nullptr;
+    ElidedLabel* _status = nullptr;
+    ElidedLabel* _formats = nullptr;
+    QFrame* _dropZone = nullptr;
+    QLabel* _dropIcon = nullptr;
+    QLabel* _dropText = nullptr;
+    QPushButton* _selectButton = nullptr;
+    QPushButton* _disconnectButton = nullptr;
+
+    QWidget* _progressBlock = nullptr;
+    ElidedLabel* _progressText = nullptr;
+    QLabel* _percent = nullptr;
+    QPushButton* _cancelButton = nullptr;
+    QProgressBar* _progressBar = nullptr;
+    QLabel* _figures = nullptr;
+    QLabel* _waiting = nullptr;
+
+    QListWidget* _resultList = nullptr;
+
     QScrollArea* _scroller = nullptr;
     // What apply() last set, so that it restyles only on a change.
     int _highlighted = -1;
+    // The lines the result list shows, oldest first.
+    QStringList _shownLog;
     int _failed = -1;
     std::unique_ptr<DropTarget> _dropTarget;
 };

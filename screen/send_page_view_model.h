@@ -5,7 +5,7 @@
 #include <optional>
 
 // Everything the send screen shows, worked out from the state in one place
-// (SendPageState::viewModel) and applied to the widgets in one place
+// (the free function viewModel) and applied to the widgets in one place
 // (SendPageView::apply). A new thing to show is a new field here.
 struct SendPageViewModel {
     // The card.

@@ -18,20 +18,29 @@ const QString sendFailed = u"Falha no envio."_s;
 // The file was never sent, and the batch stops.
 UploadOutcome stop(QStringList lines)
 {
-    return UploadOutcome{std::move(lines), true, false, {}};
+    return UploadOutcome{
+        .lines = std::move(lines), .sent = false, .stopsBatch = true, .failed = false, .cause = {}};
 }
 
 // The file failed on its own line; the batch goes on.
 UploadOutcome next(QString line, QString cause = {})
 {
-    return UploadOutcome{{std::move(line)}, false, true, std::move(cause)};
+    return UploadOutcome{.lines = {std::move(line)},
+                         .sent = false,
+                         .stopsBatch = false,
+                         .failed = true,
+                         .cause = std::move(cause)};
 }
 
 } // namespace
 
 UploadOutcome UploadOutcome::delivered(const QString& name, const QString& reply)
 {
-    return UploadOutcome{{name + separator + reply}, false, false, {}};
+    return UploadOutcome{.lines = {name + separator + reply},
+                         .sent = true,
+                         .stopsBatch = false,
+                         .failed = false,
+                         .cause = {}};
 }
 
 std::optional<UploadOutcome> UploadOutcome::of(const std::exception_ptr& failure,

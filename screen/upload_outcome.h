@@ -10,6 +10,8 @@
 // table of failures to texts; it touches no socket, file or field.
 struct UploadOutcome {
     QStringList lines;
+    // The phone took the file (a 2xx reply).
+    bool sent = false;
     bool stopsBatch = false;
     // The file got a failure line of its own; false for a file the phone
     // took and for one that was never sent (cancelled, destination changed).

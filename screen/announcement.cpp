@@ -1,0 +1,189 @@
+#include "announcement.h"
+
+#include "detached.h"
+#include "failures.h"
+#include "log_categories.h"
+#include "platform_services.h"
+#include "transfer_host.h"
+
+#include <QRandomGenerator>
+#include <stdexcept>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString serviceType = u"_zelvorapro._tcp"_s;
+const QString startFailed = u"Não foi possível anunciar o computador na rede."_s;
+
+// Withdraws the announcement without anyone waiting. The announcement is
+// held until the stop is done, since it owns the broadcaster being awaited;
+// a failure to withdraw has nobody left to tell.
+QCoro::Task<> stopAnnouncement([[maybe_unused]] std::shared_ptr<Announcement> owner,
+                               Broadcaster* broadcaster)
+{
+    try {
+        co_await broadcaster->stop();
+    } catch (const ExpectedFailure&) {
+        // The screen is already gone and the application may be quitting:
+        // ending it for a failed withdrawal would be worse.
+    }
+}
+
+bool isExpected(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ExpectedFailure&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
+
+std::shared_ptr<Announcement> Announcement::create(std::shared_ptr<TransferHost> host,
+                                                   Random random, std::function<void()> onChanged)
+{
+    return std::shared_ptr<Announcement>(
+        new Announcement(std::move(host), std::move(random), std::move(onChanged)));
+}
+
+Announcement::Announcement(std::shared_ptr<TransferHost> host, Random random,
+                           std::function<void()> onChanged)
+    : _host(std::move(host)), _random(std::move(random)), _onChanged(std::move(onChanged))
+{
+    _name = _drawName();
+    _draws = 1;
+}
+
+QString Announcement::nameFor(quint32 draw)
+{
+    return u"Mac "_s + QString::number(draw).rightJustified(4, u'0');
+}
+
+QString Announcement::_drawName() const
+{
+    const quint32 draw =
+        _random ? _random(10000) : QRandomGenerator::system()->bounded(quint32(10000));
+    return nameFor(draw);
+}
+
+void Announcement::_change(const std::function<void()>& change)
+{
+    if (!_alive)
+        return;
+    change();
+    if (_onChanged)
+        _onChanged();
+}
+
+void Announcement::start()
+{
+    launchDetached(_start());
+}
+
+// Announces under the drawn name for as long as the screen lives. When the
+// network turns out to hold that name already, the broadcaster withdraws
+// and says so; a new name is then drawn, shown and announced instead, so
+// that the window never points the phone at another computer.
+QCoro::Task<> Announcement::_start()
+{
+    auto self = shared_from_this();
+    std::exception_ptr failure;
+    try {
+        const quint16 port = co_await _host->listen();
+        if (!_alive)
+            co_return;
+        for (;;) {
+            if (!co_await _announce(port))
+                co_return;
+            // Until the name is found taken, or the announcement is disposed.
+            co_await _nameTaken.next();
+            if (!_alive)
+                co_return;
+            const bool drawsLeft = _draws < maxDraws;
+            if (drawsLeft) {
+                const QString name = _drawName();
+                ++_draws;
+                _change([this, &name] {
+                    _name = name;
+                    _announced = false;
+                });
+            }
+            // The broadcaster has withdrawn already; its stop ends whatever
+            // of it may still be pending, and it is freed only once nothing
+            // of it is awaited.
+            std::unique_ptr<Broadcaster> taken = std::move(_broadcast);
+            co_await taken->stop();
+            taken.reset();
+            if (!_alive)
+                co_return;
+            if (!drawsLeft)
+                throw StateError(u"Every name drawn is taken on the network."_s);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // Any expected failure of the network start ends in the one message
+    // below; the link is closed so no phone can connect. A programming
+    // error takes the same clean-up and then passes on.
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& error) {
+        qCDebug(zelvoraHost) << "the network start failed:" << error.what();
+    } catch (...) {
+        qCDebug(zelvoraHost) << "the network start failed with an exception of unknown type";
+    }
+    co_await _host->close();
+    _change([this] { _error = startFailed; });
+    if (!isExpected(failure))
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<bool> Announcement::_announce(quint16 port)
+{
+    const auto& factory = PlatformServices::instance().broadcaster;
+    if (!factory)
+        throw std::logic_error("no DNS-SD broadcaster is registered");
+    std::unique_ptr<Broadcaster> broadcaster = factory(_name, serviceType, port);
+    std::weak_ptr<Announcement> weak = weak_from_this();
+    broadcaster->onNameConflict([weak, draw = _draws] {
+        if (auto self = weak.lock())
+            self->_onNameConflict(draw);
+    });
+    co_await broadcaster->initialise();
+    if (!_alive) {
+        co_await broadcaster->stop();
+        co_return false;
+    }
+    _broadcast = std::move(broadcaster);
+    co_await _broadcast->start();
+    if (!_alive)
+        co_return false;
+    // A clash reported while the start ran is taken by the next wait at
+    // once, in this same turn: the new name is set before any frame is
+    // drawn with this one announced.
+    _change([this] { _announced = true; });
+    co_return true;
+}
+
+void Announcement::_onNameConflict(int draw)
+{
+    if (!_alive || draw != _draws)
+        return;
+    // The window stops pointing at the taken name at once, not when the
+    // start-up next runs: a frame may be drawn before that.
+    _change([this] { _announced = false; });
+    _nameTaken.wake();
+}
+
+void Announcement::dispose()
+{
+    _alive = false;
+    if (_broadcast)
+        launchDetached(stopAnnouncement(shared_from_this(), _broadcast.get()));
+    // The start-up may be waiting for a clash that will never come now.
+    _nameTaken.wake();
+}

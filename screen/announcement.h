@@ -1,0 +1,78 @@
+#pragma once
+
+#include "announcement_snapshot.h"
+#include "wakeup.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+class Broadcaster;
+class TransferHost;
+
+// The computer's presence on the network: its name, the draws that made
+// it, the DNS-SD broadcaster that announces it on the control port, and the
+// start-up failure that ends all of that for the run.
+//
+// Owned through a shared_ptr: its start holds one across every wait, so the
+// object outlives the wait even after dispose; after dispose it changes
+// nothing and tells nobody.
+class Announcement : public std::enable_shared_from_this<Announcement> {
+public:
+    // A draw uniformly below `bound`; the system's secure source by default.
+    using Random = std::function<quint32(quint32 bound)>;
+
+    // How many names the start-up draws in all. A name that the network
+    // already holds is replaced by a new draw; clashes on this many draws
+    // in a row mean something other than bad luck among 10,000 names, and
+    // end in the start-up failure.
+    static constexpr int maxDraws = 5;
+
+    // The name for a draw of 0..9999: "Mac " and four digits.
+    static QString nameFor(quint32 draw);
+
+    // Draws the first name at once. `host` is the link whose control port is
+    // announced; `onChanged` runs after every change of the snapshot.
+    static std::shared_ptr<Announcement> create(std::shared_ptr<TransferHost> host, Random random,
+                                                std::function<void()> onChanged);
+    Announcement(const Announcement&) = delete;
+    Announcement& operator=(const Announcement&) = delete;
+
+    // Opens the control port and announces it, without waiting; a failure
+    // anywhere closes the link and shows the one start-up message.
+    void start();
+    // Withdraws the announcement without waiting. The link is its owner's
+    // to close.
+    void dispose();
+
+    AnnouncementSnapshot snapshot() const { return {_name, _announced, _error}; }
+
+private:
+    Announcement(std::shared_ptr<TransferHost> host, Random random,
+                 std::function<void()> onChanged);
+
+    QCoro::Task<> _start();
+    // Creates, initialises, keeps and starts a broadcaster for `_name`.
+    // False when the announcement was disposed meanwhile.
+    QCoro::Task<bool> _announce(quint16 port);
+    QString _drawName() const;
+    void _onNameConflict(int draw);
+    // Applies `change` and tells the owner; nothing at all after dispose.
+    void _change(const std::function<void()>& change);
+
+    std::shared_ptr<TransferHost> _host;
+    Random _random;
+    std::function<void()> _onChanged;
+    QString _name;
+    // Which draw `_name` is, from 1; a conflict reported for an earlier
+    // draw's broadcaster is stale.
+    int _draws = 0;
+    std::unique_ptr<Broadcaster> _broadcast;
+    bool _announced = false;
+    std::optional<QString> _error;
+    // Woken when the current name is found taken, and by dispose.
+    Wakeup _nameTaken;
+    bool _alive = true;
+};

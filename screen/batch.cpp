@@ -1,0 +1,314 @@
+#include "batch.h"
+
+#include "batch_summary.h"
+#include "destination.h"
+#include "failures.h"
+#include "file_chunk_source.h"
+#include "log_categories.h"
+#include "platform_services.h"
+#include "transfer_host.h"
+#include "upload_cancellation.h"
+
+#include <algorithm>
+#include <chrono>
+#include <stdexcept>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString oneZipOnly = u"Envie um ZIP de MultiTrack por vez."_s;
+const QString remainingCancelled = u"Arquivos restantes cancelados."_s;
+// What the system's power settings show as the reason the computer stays awake.
+const QString sleepReason = u"Enviando arquivos para o Android"_s;
+
+qint64 steadyMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// The whole-number share of `sent` in `length`, clamped to 0..100.
+qint64 percentOf(qint64 sent, qint64 length)
+{
+    if (length <= 0)
+        return 0;
+    // sent × 100 stays far from overflow for any file a disk can hold.
+    return std::clamp<qint64>(sent * 100 / length, 0, 100);
+}
+
+// A hold on sleep for the batch, or none: a batch runs the same when the
+// platform cannot keep the computer awake.
+SleepHold holdSleep()
+{
+    const std::shared_ptr<SleepInhibitor> inhibitor = PlatformServices::instance().sleepInhibitor;
+    if (!inhibitor)
+        return {};
+    try {
+        return inhibitor->hold(sleepReason);
+    } catch (const ExpectedFailure& failure) {
+        qCDebug(zelvoraHost) << "sleep stays allowed: the inhibitor failed:" << failure.what();
+    }
+    return {};
+}
+
+// Hands the batch's end to whoever tells the user; telling is never worth
+// failing the batch for.
+void tellBatchEnded(const BatchSummary& summary)
+{
+    const std::shared_ptr<BatchNotice> notice = PlatformServices::instance().batchNotice;
+    if (!notice || !summary.worthTelling())
+        return;
+    try {
+        notice->batchEnded(summary);
+    } catch (const ExpectedFailure& failure) {
+        qCDebug(zelvoraHost) << "the batch's end was not told:" << failure.what();
+    }
+}
+
+} // namespace
+
+std::shared_ptr<Batch> Batch::create(std::shared_ptr<TransferHost> host, Services services,
+                                     std::function<void()> onChanged)
+{
+    return std::shared_ptr<Batch>(
+        new Batch(std::move(host), std::move(services), std::move(onChanged)));
+}
+
+Batch::Batch(std::shared_ptr<TransferHost> host, Services services, std::function<void()> onChanged)
+    : _host(std::move(host)), _services(std::move(services)), _onChanged(std::move(onChanged)),
+      _figures(_services.clock ? _services.clock : TransferFigures::Clock(steadyMs))
+{
+    _figuresTick.setInterval(figuresTickMs);
+    QObject::connect(&_figuresTick, &QTimer::timeout, &_figuresTick, [this] {
+        if (_alive && _onChanged)
+            _onChanged();
+    });
+}
+
+BatchSnapshot Batch::snapshot() const
+{
+    BatchSnapshot shot;
+    shot.running = running();
+    shot.cancelled = _cancellation && _cancellation->cancelled;
+    shot.cancelRemaining = _cancelRemaining;
+    shot.currentFile = _currentFile;
+    shot.currentIndex = _currentIndex;
+    shot.totalFiles = _totalFiles;
+    shot.percent = _percent;
+    if (_figuresLive)
+        shot.figures = _figures.text();
+    shot.log = _log;
+    return shot;
+}
+
+void Batch::_change(const std::function<void()>& change)
+{
+    if (!_alive)
+        return;
+    change();
+    if (_onChanged)
+        _onChanged();
+}
+
+std::shared_ptr<ChunkSource> Batch::_open(const QString& path) const
+{
+    return _services.openFile ? _services.openFile(path) : FileChunkSource::open(path);
+}
+
+void Batch::note(const QString& line)
+{
+    _change([this, &line] { _log.append(line); });
+}
+
+void Batch::cancel()
+{
+    if (!running())
+        return;
+    _change([this] {
+        if (snapshot().waitingForReply())
+            _cancelRemaining = true;
+        else
+            _cancellation->cancel();
+    });
+}
+
+void Batch::dispose()
+{
+    _alive = false;
+    if (_cancellation)
+        _cancellation->cancel();
+    // A computer kept awake past the screen's end would also keep its
+    // screen from locking.
+    _sleepHold.release();
+    _stopFigures();
+}
+
+QCoro::Task<> Batch::start(std::shared_ptr<const Destination> destination, QList<FileToSend> files)
+{
+    return _sendFiles(std::move(destination), std::move(files));
+}
+
+QCoro::Task<> Batch::_sendFiles(std::shared_ptr<const Destination> destination,
+                                QList<FileToSend> files)
+{
+    // The guard and the batch start run before any wait, so that no second
+    // batch can slip in between them.
+    if (!_alive || running() || files.isEmpty())
+        co_return;
+    if (destination->singleZip() && files.size() != 1) {
+        note(oneZipOnly);
+        co_return;
+    }
+    auto self = shared_from_this();
+    auto cancellation = std::make_shared<UploadCancellation>();
+    _change([&] {
+        _cancellation = cancellation;
+        _cancelRemaining = false;
+        _totalFiles = files.size();
+        _currentIndex = 1;
+        _currentFile = files.first().baseName();
+        _percent = 0;
+        _log.clear();
+    });
+    _sleepHold = holdSleep();
+
+    BatchSummary summary;
+    summary.library = destination->name;
+    qsizetype attempted = 0;
+    std::exception_ptr programmingError;
+    try {
+        for (qsizetype i = 0; i < files.size() && _alive; ++i) {
+            if (cancellation->cancelled || _cancelRemaining)
+                break;
+            if (destination != _host->destination()) {
+                note(destinationChangedMessage());
+                break;
+            }
+            const FileToSend& file = files.at(i);
+            _change([&] {
+                _currentFile = file.baseName();
+                _currentIndex = i + 1;
+                _percent = 0;
+            });
+            ++attempted;
+            const UploadOutcome outcome =
+                co_await _sendFile(destination, file, files.size() - i - 1, cancellation);
+            if (outcome.sent)
+                ++summary.sent;
+            else if (outcome.failed)
+                ++summary.failed;
+            else
+                ++summary.notSent;
+            if (outcome.stopsBatch)
+                break;
+        }
+        if (_cancelRemaining)
+            note(remainingCancelled);
+    } catch (...) {
+        programmingError = std::current_exception();
+    }
+    // The computer may sleep again the moment the last line is in, on every
+    // path out of the batch.
+    _sleepHold.release();
+    _stopFigures();
+    summary.notSent += files.size() - attempted;
+    summary.cancelled = cancellation->cancelled || _cancelRemaining;
+    if (_alive) {
+        _change([this] { _cancellation = nullptr; });
+        if (!programmingError)
+            tellBatchEnded(summary);
+    }
+    if (programmingError)
+        std::rethrow_exception(programmingError);
+}
+
+QCoro::Task<UploadOutcome> Batch::_sendFile(std::shared_ptr<const Destination> destination,
+                                            FileToSend file, qsizetype remaining,
+                                            std::shared_ptr<UploadCancellation> cancellation)
+{
+    const QString name = file.baseName();
+    const std::shared_ptr<BookmarkAccess> bookmarks = PlatformServices::instance().bookmarks;
+    bool accessOpen = false;
+    std::exception_ptr failure;
+    QString reply;
+    try {
+        if (file.bookmark) {
+            if (!bookmarks)
+                throw std::logic_error("a dropped file has a bookmark, but no bookmark access "
+                                       "is registered");
+            accessOpen = co_await bookmarks->startAccess(*file.bookmark);
+        }
+        const qint64 length = co_await FileChunkSource::length(file.path);
+        std::shared_ptr<ChunkSource> chunks = _open(file.path);
+        if (_alive)
+            _startFigures(length);
+        // Runs inside send, between chunks, while this batch holds itself.
+        auto progress = [this, cancellation, length](qint64 sent) {
+            if (_alive && !cancellation->cancelled)
+                _progress(sent, length);
+        };
+        // The call is made apart from the wait: GCC 12 mishandles the
+        // temporaries of a coroutine call inside co_await.
+        QCoro::Task<QString> sending = _host->send(destination, name, length, std::move(chunks),
+                                                   cancellation, std::move(progress));
+        reply = co_await std::move(sending);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    _stopFigures();
+    std::optional<UploadOutcome> outcome = failure ? UploadOutcome::of(failure, name, remaining)
+                                                   : UploadOutcome::delivered(name, reply);
+    if (outcome) {
+        if (!outcome->cause.isEmpty())
+            qCDebug(zelvoraUpload).noquote() << name << "failed:" << outcome->cause;
+        // Two lines (a failed connection with files left) go in one change.
+        _change([this, &outcome] { _log.append(outcome->lines); });
+    }
+    // Access is stopped on every path, also after the screen has gone and
+    // after a programming error.
+    if (accessOpen) {
+        try {
+            co_await bookmarks->stopAccess(*file.bookmark);
+        } catch (const ExpectedFailure&) {
+            // The file's outcome is already told; a failed stop has nothing
+            // to add to it.
+        }
+    }
+    if (!outcome)
+        std::rethrow_exception(failure);
+    co_return *outcome;
+}
+
+// Redraws when the whole percentage moves and, a few times a second at
+// most, for the figures.
+void Batch::_progress(qint64 sent, qint64 length)
+{
+    const qint64 percent = percentOf(sent, length);
+    const bool figuresMoved = _figuresLive && _figures.report(sent);
+    if (percent != _percent) {
+        _change([this, percent] {
+            _percent = percent;
+            // At 100 % the waiting line takes the figures' place.
+            if (snapshot().waitingForReply())
+                _stopFigures();
+        });
+    } else if (figuresMoved) {
+        _change([] {});
+    }
+}
+
+void Batch::_startFigures(qint64 length)
+{
+    _figures.start(length);
+    _figuresLive = true;
+    _figuresTick.start();
+    // The sizes show as soon as the length is known.
+    _change([] {});
+}
+
+void Batch::_stopFigures()
+{
+    _figuresLive = false;
+    _figuresTick.stop();
+}
