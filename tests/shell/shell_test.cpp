@@ -3,7 +3,6 @@
 #include "platform_services.h"
 #include "scripted_phone.h"
 #include "send_page.h"
-#include "send_page_state_probe.h"
 #include "send_page_view.h"
 #include "theme.h"
 #include "transfer_host.h"
@@ -88,28 +87,30 @@ TEST_F(Shell, SendPageStartsItsStateAndDisposesItOnDestruction)
     const std::shared_ptr<SendPageState> state = page->state();
     EXPECT_TRUE(state->alive());
     EXPECT_GE(state->builds(), 1) << "the first build follows initState";
-    EXPECT_TRUE(probe(*state)._name.startsWith(u"Mac "_s));
-    ASSERT_TRUE(spinUntil([&] { return probe(*state)._announced; }));
+    EXPECT_TRUE(state->announcement().name.startsWith(u"Mac "_s));
+    ASSERT_TRUE(spinUntil([&] { return state->announcement().announced; }));
 
     // createState gives a fresh state with every field at its initial value.
     auto fresh = page->createState();
     EXPECT_NE(fresh, state);
     EXPECT_FALSE(fresh->alive());
-    EXPECT_EQ(probe(*fresh)._host, nullptr);
-    EXPECT_TRUE(probe(*fresh)._name.isEmpty());
-    EXPECT_EQ(probe(*fresh)._broadcast, nullptr);
-    EXPECT_FALSE(probe(*fresh)._announced || probe(*fresh)._picking || probe(*fresh)._dragging ||
-                 probe(*fresh)._cancelRemaining);
-    EXPECT_EQ(probe(*fresh)._cancellation, nullptr);
-    EXPECT_TRUE(probe(*fresh)._currentFile.isEmpty());
-    EXPECT_EQ(probe(*fresh)._currentIndex + probe(*fresh)._totalFiles + probe(*fresh)._percent, 0);
-    EXPECT_FALSE(probe(*fresh)._error);
-    EXPECT_TRUE(probe(*fresh)._log.isEmpty());
+    EXPECT_EQ(fresh->host(), nullptr);
+    const AnnouncementSnapshot announcement = fresh->announcement();
+    EXPECT_TRUE(announcement.name.isEmpty());
+    EXPECT_FALSE(announcement.announced);
+    EXPECT_FALSE(announcement.error);
+    EXPECT_FALSE(fresh->flags().picking || fresh->flags().dragging);
+    const BatchSnapshot batch = fresh->batch();
+    EXPECT_FALSE(batch.running || batch.cancelled || batch.cancelRemaining);
+    EXPECT_TRUE(batch.currentFile.isEmpty());
+    EXPECT_EQ(batch.currentIndex + batch.totalFiles + batch.percent, 0);
+    EXPECT_FALSE(batch.figures);
+    EXPECT_TRUE(batch.log.isEmpty());
     fresh->dispose(); // never started: nothing to stop or close
 
     page.reset();
     EXPECT_FALSE(state->alive());
-    EXPECT_TRUE(probe(*state)._host->closed());
+    EXPECT_TRUE(state->host()->closed());
     ASSERT_TRUE(spinUntil([&] { return state.use_count() == 1; }));
     EXPECT_EQ(script->count(u"stop done"_s), 1);
 }
