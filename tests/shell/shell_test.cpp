@@ -1,4 +1,5 @@
 #include "app_main.h"
+#include "captured_stderr.h"
 #include "fake_broadcaster.h"
 #include "platform_services.h"
 #include "scripted_phone.h"
@@ -12,34 +13,15 @@
 #include <QFile>
 #include <QLocale>
 #include <QStyle>
-#include <QTemporaryFile>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <stdexcept>
-#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-// Everything written to stderr while `action` runs.
-template <typename Action> QString capturedStderr(Action action)
-{
-    QTemporaryFile file;
-    if (!file.open())
-        return u"(no temporary file)"_s;
-    std::fflush(stderr);
-    const int saved = dup(STDERR_FILENO);
-    dup2(file.handle(), STDERR_FILENO);
-    action();
-    std::fflush(stderr);
-    dup2(saved, STDERR_FILENO);
-    close(saved);
-    file.seek(0);
-    return QString::fromUtf8(file.readAll());
-}
 
 // CIE L* (the tone) of a colour.
 double toneOf(const QColor& colour)
@@ -184,7 +166,7 @@ TEST_P(FilePanelRegistration, InstallsOrWarnsOnceAndGoesOn)
     PlatformServices::instance().nativeFilePanel = c.native;
     PlatformServices::instance().filePanel = nullptr;
     QWidget frame;
-    const QString log = capturedStderr([&] { appMain(&frame); });
+    const QString log = QString::fromUtf8(capturedStderr([&] { appMain(&frame); }));
     EXPECT_EQ(PlatformServices::instance().filePanel != nullptr, c.installed);
     if (*c.logged) {
         EXPECT_EQ(log.count(u'\n'), 1) << log.toStdString();
