@@ -243,6 +243,56 @@ INSTANTIATE_TEST_SUITE_P(
                       Labelled<ZoneCase>{"sending", {"sending_40", 0x13140D, 0x8F9284}}),
     ParamName());
 
+// The status line's ink, read off its picture: the pixel farthest from the
+// card's surface is the text's own colour, where a stroke is solid. The
+// start-up failure reads in the theme's error colour, any other status in
+// its on-surface-variant.
+QColor inkOf(QWidget& widget, QRgb background)
+{
+    // Taken from its parent, so that the card's surface is behind it.
+    const QImage picture = widget.parentWidget()->grab(widget.geometry()).toImage();
+    QColor ink = QColor::fromRgb(background);
+    int farthest = -1;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb pixel = picture.pixel(x, y);
+            const int distance = qAbs(qRed(pixel) - qRed(background)) +
+                                 qAbs(qGreen(pixel) - qGreen(background)) +
+                                 qAbs(qBlue(pixel) - qBlue(background));
+            if (distance > farthest) {
+                farthest = distance;
+                ink = QColor::fromRgb(pixel);
+            }
+        }
+    return ink;
+}
+
+struct InkCase {
+    const char* scenario;
+    QRgb ink;
+};
+
+class StatusInk : public ::testing::TestWithParam<Labelled<InkCase>> {};
+
+TEST_P(StatusInk, Painted)
+{
+    const InkCase& c = GetParam().is;
+    SendPageView view;
+    view.resize(680, 900);
+    view.apply(screenScenario(c.scenario));
+    view.show();
+    auto& status = viewPart<ElidedLabel>(view, u"status"_s);
+    ASSERT_TRUE(spinUntil([&] { return status.width() > 0; }));
+    const QColor ink = inkOf(status, 0x1F201B);
+    EXPECT_TRUE(near(ink, c.ink, 6)) << rgbText(ink);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, StatusInk,
+    ::testing::Values(Labelled<InkCase>{"failure", {"startup_failure", 0xFFB3B0}},
+                      Labelled<InkCase>{"target", {"target_present", 0xC5C8B9}}),
+    ParamName());
+
 // What a screen reader reads of a widget: the name of its accessible.
 QString spoken(QWidget* widget)
 {
