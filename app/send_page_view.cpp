@@ -127,9 +127,9 @@ QPushButton* button(QWidget* parent, const QString& text, bool filled)
 QString dropZoneStyle(bool highlighted)
 {
     const Theme& theme = Theme::dark();
-    return u"QFrame#_dropZone { background: %1; border: %2px solid %3; border-radius: 14px; }"_s
-        .arg(css(highlighted ? theme.primaryContainer : theme.surface),
-             highlighted ? u"2"_s : u"1"_s, css(highlighted ? theme.primary : theme.outline));
+    return u"QFrame#dropZone { background: %1; border: %2px solid %3; border-radius: 14px; }"_s.arg(
+        css(highlighted ? theme.primaryContainer : theme.surface), highlighted ? u"2"_s : u"1"_s,
+        css(highlighted ? theme.primary : theme.outline));
 }
 
 } // namespace
@@ -198,8 +198,8 @@ SendPageView::SendPageView(QWidget* parent) : QWidget(parent)
     // The card.
     _card = new QFrame(content);
     _card->setObjectName(u"card"_s);
-    _card->setStyleSheet(u"QFrame#_card { background: %1; border-radius: 16px; }"_s.arg(
-        css(theme.surfaceContainer)));
+    _card->setStyleSheet(
+        u"QFrame#card { background: %1; border-radius: 16px; }"_s.arg(css(theme.surfaceContainer)));
     auto* cardColumn = new QVBoxLayout(_card);
     cardColumn->setContentsMargins(cardPadding, cardPadding, cardPadding, cardPadding);
     cardColumn->setSpacing(10);

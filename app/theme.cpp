@@ -91,7 +91,6 @@ QColor colourOf(const double linear[3])
 
 // The chroma of each palette, as Material 3's tonal spot scheme picks them.
 constexpr double minimumPrimaryChroma = 48;
-constexpr double secondaryChroma = 16;
 constexpr double neutralChroma = 4;
 constexpr double neutralVariantChroma = 8;
 constexpr double errorHue = 25;
@@ -125,7 +124,6 @@ Theme Theme::fromSeed(QRgb seed)
     const double hue = source.h;
     const double primaryChroma = std::max(source.c, minimumPrimaryChroma);
     auto primaryTone = [&](double t) { return tone(hue, primaryChroma, t); };
-    auto secondaryTone = [&](double t) { return tone(hue, secondaryChroma, t); };
     auto neutral = [&](double t) { return tone(hue, neutralChroma, t); };
     auto neutralVariant = [&](double t) { return tone(hue, neutralVariantChroma, t); };
     auto errorTone = [&](double t) { return tone(errorHue, errorChroma, t); };
@@ -134,23 +132,14 @@ Theme Theme::fromSeed(QRgb seed)
     theme.primary = primaryTone(80);
     theme.onPrimary = primaryTone(20);
     theme.primaryContainer = primaryTone(30);
-    theme.onPrimaryContainer = primaryTone(90);
-    theme.secondary = secondaryTone(80);
-    theme.onSecondary = secondaryTone(20);
-    theme.secondaryContainer = secondaryTone(30);
-    theme.onSecondaryContainer = secondaryTone(90);
     theme.surface = neutral(6);
     theme.surfaceContainer = neutral(12);
     theme.surfaceContainerHigh = neutral(17);
     theme.onSurface = neutral(90);
-    theme.surfaceVariant = neutralVariant(30);
     theme.onSurfaceVariant = neutralVariant(80);
     theme.outline = neutralVariant(60);
     theme.outlineVariant = neutralVariant(30);
     theme.error = errorTone(80);
-    theme.onError = errorTone(20);
-    theme.errorContainer = errorTone(30);
-    theme.onErrorContainer = errorTone(90);
     theme.windowBackground = QColor::fromRgba(windowBackgroundColor);
     return theme;
 }

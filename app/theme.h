@@ -11,27 +11,18 @@ struct Theme {
     static constexpr QRgb seedColor = 0xFFBEFF00;
     static constexpr QRgb windowBackgroundColor = 0xFF151B20;
 
-    QColor primary;            // tone 80 of the seed's hue and chroma
-    QColor onPrimary;          // tone 20
-    QColor primaryContainer;   // tone 30
-    QColor onPrimaryContainer; // tone 90
-    QColor secondary;          // a low-chroma palette of the seed's hue, tone 80
-    QColor onSecondary;
-    QColor secondaryContainer;
-    QColor onSecondaryContainer;
+    QColor primary;              // tone 80 of the seed's hue and chroma
+    QColor onPrimary;            // tone 20
+    QColor primaryContainer;     // tone 30
     QColor surface;              // neutral tone 6
     QColor surfaceContainer;     // neutral tone 12: cards
     QColor surfaceContainerHigh; // neutral tone 17
     QColor onSurface;            // neutral tone 90
-    QColor surfaceVariant;       // neutral-variant tone 30
     QColor onSurfaceVariant;     // neutral-variant tone 80
     QColor outline;              // neutral-variant tone 60
     QColor outlineVariant;       // neutral-variant tone 30
     QColor error;                // tone 80 of a red palette
-    QColor onError;
-    QColor errorContainer;
-    QColor onErrorContainer;
-    QColor windowBackground; // 0xFF151B20, behind the whole screen
+    QColor windowBackground;     // 0xFF151B20, behind the whole screen
 
     // The scheme for dark brightness from `seed`.
     static Theme fromSeed(QRgb seed);

@@ -83,7 +83,7 @@ int main(int argc, char** argv)
                         "\n");
             phone.flush();
         }
-        if (!dropped && state->dropAllowed()) {
+        if (!dropped && state->viewModel().dropEnabled) {
             dropped = true;
             clock.start();
             state->dropped({DroppedItem{path, false, std::nullopt}});

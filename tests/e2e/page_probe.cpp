@@ -11,7 +11,6 @@
 #include "dnssd_broadcaster.h"
 #include "probe_console.h"
 #include "send_page_state.h"
-#include "send_page_state_probe.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -54,10 +53,10 @@ int main(int argc, char** argv)
     QString shown;
     QElapsedTimer sinceStart;
     state->attachView([&shown, &sinceStart, raw = state.get()](const SendPageViewModel&) {
-        SendPageStateProbe fields(*raw);
-        const QString line = u"name=%1;announced=%2;error=%3"_s.arg(fields._name)
-                                 .arg(int(fields._announced))
-                                 .arg(fields._error.value_or(QString()));
+        const AnnouncementSnapshot shownNow = raw->announcement();
+        const QString line = u"name=%1;announced=%2;error=%3"_s.arg(shownNow.name)
+                                 .arg(int(shownNow.announced))
+                                 .arg(shownNow.error.value_or(QString()));
         if (line != shown)
             ProbeConsole::say(u"%1 "_s.arg(sinceStart.elapsed()) + (shown = line));
     });

@@ -26,7 +26,6 @@
 #include "scripted_http_endpoint.h"
 #include "scripted_phone.h"
 #include "send_page_state.h"
-#include "send_page_state_probe.h"
 #include "spin.h"
 #include "transfer_host.h"
 
@@ -70,12 +69,12 @@ public:
         _state = SendPageState::create();
         _state->attachView([this](const SendPageViewModel& model) { shown(model); });
         _state->initState();
-        if (!spinUntil([this] { return probe(*_state)._announced; }, 15s))
+        if (!spinUntil([this] { return _state->announcement().announced; }, 15s))
             return failed("the screen did not announce itself");
         if (!_phone.connectTo(_controlPort) || _phone.readAtLeast(3) != "OK\n")
             return failed("the phone could not connect");
         _phone.sendLine(ScriptedPhone::targetLine(_endpoint.port(), libraryLimits));
-        if (!spinUntil([this] { return probe(*_state)._host->destination() != nullptr; }))
+        if (!spinUntil([this] { return _state->host()->destination() != nullptr; }))
             return failed("the phone's library did not arrive");
         QObject::connect(&_watch, &QTimer::timeout, [this] { watchEndpoint(); });
         _watch.start(10);
@@ -152,7 +151,7 @@ private:
             if (_firstExchange < exchanges.size() &&
                 !exchanges.at(_firstExchange)->head.isEmpty()) {
                 _stallPending = false;
-                ProbeConsole::say(u"sending %1"_s.arg(probe(*_state)._percent));
+                ProbeConsole::say(u"sending %1"_s.arg(_state->batch().percent));
             }
             return;
         }
@@ -187,7 +186,7 @@ private:
     {
         _watch.stop();
         _state->dispose();
-        spinUntil([this] { return _state.use_count() == 1 && probe(*_state)._host->closed(); });
+        spinUntil([this] { return _state.use_count() == 1 && _state->host()->closed(); });
         QCoreApplication::exit(0);
     }
 

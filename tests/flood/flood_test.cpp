@@ -2,6 +2,7 @@
 // connection must go on undisturbed, every other one must be closed with
 // nothing written, and no file descriptor may stay behind.
 #include "scripted_phone.h"
+#include "task_wait.h"
 #include "transfer_host.h"
 
 #include <QCoreApplication>
@@ -91,7 +92,7 @@ TEST(ControlFlood, ThousandConnectionsLeaveTheCurrentOneAlone)
 {
     int changes = 0;
     auto host = TransferHost::create([&] { ++changes; });
-    const quint16 port = QCoro::waitFor(host->listen());
+    const quint16 port = finish(host->listen());
 
     ScriptedPhone phone;
     ASSERT_TRUE(phone.connectTo(port));
@@ -138,7 +139,7 @@ TEST(ControlFlood, ThousandConnectionsLeaveTheCurrentOneAlone)
     ASSERT_TRUE(spinUntil([&] { return host->destination() == nullptr; }));
     EXPECT_EQ(host->device(), QStringLiteral("Pixel 9"));
 
-    QCoro::waitFor(host->close());
+    finish(host->close());
 }
 
 int main(int argc, char** argv)

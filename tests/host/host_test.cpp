@@ -6,7 +6,6 @@
 #include "scripted_phone.h"
 #include "send_page.h"
 #include "send_page_state.h"
-#include "send_page_state_probe.h"
 #include "task_wait.h"
 #include "transfer_host.h"
 #include "zelvora_pro_envio.h"
@@ -101,14 +100,14 @@ TEST(MainWindow, KeepsItsFrameRegistersServicesAndStartsTheAppNextTurn)
     const std::shared_ptr<SendPageState> state = page->state();
     ASSERT_NE(state, nullptr);
     // No daemon answers: the start fails and says so.
-    ASSERT_TRUE(spinUntil([&] { return probe(*state)._error.has_value(); }));
-    EXPECT_EQ(*probe(*state)._error, u"Não foi possível anunciar o computador na rede."_s);
+    ASSERT_TRUE(spinUntil([&] { return state->announcement().error.has_value(); }));
+    EXPECT_EQ(*state->announcement().error, u"Não foi possível anunciar o computador na rede."_s);
 
     // Closing the window removes the screen for good.
     window->close();
     ASSERT_TRUE(spinUntil([&] { return window.isNull(); }));
     EXPECT_FALSE(state->alive());
-    EXPECT_TRUE(probe(*state)._host->closed());
+    EXPECT_TRUE(state->host()->closed());
     ASSERT_TRUE(spinUntil([&] { return state.use_count() == 1; }));
     PlatformServices::instance() = saved;
 }

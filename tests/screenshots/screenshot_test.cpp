@@ -1,11 +1,10 @@
 // Pictures of the send screen in its main states, saved as PNG files under
 // the build folder for the README and for a look by eye.
-#include "screen_harness.h"
-#include "send_page.h"
+#include "param_name.h"
+#include "screen_scenario.h"
 #include "send_page_view.h"
-#include "send_page_view_model.h"
+#include "spin.h"
 #include "theme.h"
-#include "upload_cancellation.h"
 
 #include <QApplication>
 #include <QDir>
@@ -17,82 +16,28 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-enum class Phone { none, idle, target };
-
 struct Shot {
-    const char* file;
-    Phone phone = Phone::none;
-    bool announced = true;
-    bool dragging = false;
-    qint64 index = 0; // a batch runs when above 0
-    qint64 total = 0;
-    qint64 percent = 0;
-    QStringList log = {};
-    // The window's size; 0 wide: the narrowest the column allows.
+    // The screen scenario it shows, and the window's size; 0 wide: the
+    // narrowest the column allows.
+    const char* scenario;
     QSize size = {820, 760};
 };
 
-// The window's default size, and the figures line a running batch shows: a
-// 4 GB file at 40 %, into a library that takes up to 8 GB a file.
+// The window's default size.
 constexpr QSize defaultSize{720, 820};
-const QString sampleFigures = u"1,6 GB de 4,0 GB · 85 MB/s · cerca de 29 s restantes"_s;
 
-// Prints as its file name, so that the listed test names read as the shots.
-void PrintTo(const Shot& shot, std::ostream* out)
-{
-    *out << shot.file;
-}
-
-const Shot shots[] = {
-    {"starting", Phone::none, false},
-    {"announced"},
-    {"connected_idle", Phone::idle},
-    {"target_present", Phone::target},
-    {"dragging", Phone::target, true, true},
-    {"sending_40",
-     Phone::target,
-     true,
-     false,
-     2,
-     3,
-     40,
-     {u"Sunset Boulevard (Live at the Riverside Hall, 2019 remaster).mp3 · Recebido"_s}},
-    {"waiting_100",
-     Phone::target,
-     true,
-     false,
-     3,
-     3,
-     100,
-     {u"intro.mp3 · Recebido"_s, u"verse.mp3 · Recebido"_s}},
-    {"results",
-     Phone::target,
-     true,
-     false,
-     0,
-     0,
-     0,
-     {u"intro.mp3 · Recebido"_s, u"notes.txt · Formato ou tamanho de arquivo incompatível."_s,
-      u"verse.wav · Recebido"_s, u"chorus.mp3 · Conexão interrompida."_s,
-      u"outro.mp3 · Envio cancelado."_s}},
-    {"default_size_sending",
-     Phone::target,
-     true,
-     false,
-     2,
-     5,
-     40,
-     {u"intro.mp3 · Recebido"_s, u"verse.mp3 · Recebido"_s},
-     defaultSize},
-    {"narrowest_sending",
-     Phone::target,
-     true,
-     false,
-     2,
-     5,
-     40,
-     {u"intro.mp3 · Recebido"_s, u"verse.mp3 · Recebido"_s},
-     {0, defaultSize.height()}},
+const Labelled<Shot> shots[] = {
+    {"starting", {"starting"}},
+    {"announced", {"announced"}},
+    {"connected_idle", {"connected_idle"}},
+    {"target_present", {"target_present"}},
+    {"dragging", {"dragging"}},
+    {"sending_40", {"sending_40"}},
+    {"waiting_100", {"waiting_100"}},
+    {"results", {"results"}},
+    {"startup_failure", {"startup_failure"}},
+    {"default_size_sending", {"sending_40", defaultSize}},
+    {"narrowest_sending", {"sending_40", {0, defaultSize.height()}}},
 };
 
 // Pictures taken at a scale factor other than 1 carry it in their names.
@@ -102,7 +47,7 @@ QString scaleSuffix()
     return scale.isEmpty() || scale == u"1"_s ? QString() : u"@"_s + scale + u"x"_s;
 }
 
-class Screenshots : public ::testing::TestWithParam<Shot> {
+class Screenshots : public ::testing::TestWithParam<Labelled<Shot>> {
 protected:
     static void SetUpTestSuite()
     {
@@ -114,33 +59,9 @@ protected:
 
 TEST_P(Screenshots, Saved)
 {
-    const Shot& shot = GetParam();
-    ScreenHarness screen;
-    ASSERT_TRUE(screen.started);
-    SendPageStateProbe state = screen.fields();
-    if (shot.phone != Phone::none) {
-        ASSERT_TRUE(screen.connectPhone());
-        ASSERT_TRUE(shot.phone == Phone::idle
-                        ? screen.sendIdle("Pixel 8")
-                        : screen.sendTarget(9, R"({"maxBytes": 8589934592})"));
-    }
+    const Shot& shot = GetParam().is;
     SendPageView view;
-    SendPage::bind(view, screen.state);
-    state._announced = shot.announced;
-    state._dragging = shot.dragging;
-    if (shot.index > 0) {
-        state._cancellation = std::make_shared<UploadCancellation>();
-        state._currentIndex = shot.index;
-        state._totalFiles = shot.total;
-        state._percent = shot.percent;
-        state._currentFile = u"Chorus of the Night Train (extended mix).mp3"_s;
-    }
-    state._log = shot.log;
-    state.build();
-    SendPageViewModel model = screen.state->viewModel();
-    if (shot.index > 0 && shot.percent < 100)
-        model.figures = sampleFigures;
-    view.apply(model);
+    view.apply(screenScenario(shot.scenario));
     view.resize(shot.size);
     view.show();
     // The narrowest width is known once the widgets show.
@@ -151,17 +72,15 @@ TEST_P(Screenshots, Saved)
     spinFor(std::chrono::milliseconds(50));
 
     ASSERT_TRUE(QDir().mkpath(QStringLiteral(SCREENSHOT_DIR)));
-    const QString path = QStringLiteral(SCREENSHOT_DIR) + u'/' + QString::fromLatin1(shot.file) +
-                         scaleSuffix() + u".png"_s;
+    const QString path = QStringLiteral(SCREENSHOT_DIR) + u'/' +
+                         QString::fromLatin1(GetParam().name) + scaleSuffix() + u".png"_s;
     const QImage image = view.grab().toImage();
     ASSERT_FALSE(image.isNull());
     ASSERT_TRUE(image.save(path));
     // The window background is the theme's, not the system's.
-    EXPECT_EQ(image.pixelColor(2, image.height() - 2).rgb(), Theme::dark().windowBackground.rgb());
-    state._cancellation = nullptr;
+    EXPECT_EQ(image.pixelColor(2, image.height() - 2).rgba(), 0xFF151B20u);
 }
 
-INSTANTIATE_TEST_SUITE_P(States, Screenshots, ::testing::ValuesIn(shots),
-                         [](const auto& info) { return std::string(info.param.file); });
+INSTANTIATE_TEST_SUITE_P(States, Screenshots, ::testing::ValuesIn(shots), ParamName());
 
 } // namespace

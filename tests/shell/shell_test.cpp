@@ -1,9 +1,9 @@
 #include "app_main.h"
+#include "captured_stderr.h"
 #include "fake_broadcaster.h"
 #include "platform_services.h"
 #include "scripted_phone.h"
 #include "send_page.h"
-#include "send_page_state_probe.h"
 #include "send_page_view.h"
 #include "theme.h"
 #include "transfer_host.h"
@@ -13,34 +13,15 @@
 #include <QFile>
 #include <QLocale>
 #include <QStyle>
-#include <QTemporaryFile>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <stdexcept>
-#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-// Everything written to stderr while `action` runs.
-template <typename Action> QString capturedStderr(Action action)
-{
-    QTemporaryFile file;
-    if (!file.open())
-        return u"(no temporary file)"_s;
-    std::fflush(stderr);
-    const int saved = dup(STDERR_FILENO);
-    dup2(file.handle(), STDERR_FILENO);
-    action();
-    std::fflush(stderr);
-    dup2(saved, STDERR_FILENO);
-    close(saved);
-    file.seek(0);
-    return QString::fromUtf8(file.readAll());
-}
 
 // CIE L* (the tone) of a colour.
 double toneOf(const QColor& colour)
@@ -88,28 +69,30 @@ TEST_F(Shell, SendPageStartsItsStateAndDisposesItOnDestruction)
     const std::shared_ptr<SendPageState> state = page->state();
     EXPECT_TRUE(state->alive());
     EXPECT_GE(state->builds(), 1) << "the first build follows initState";
-    EXPECT_TRUE(probe(*state)._name.startsWith(u"Mac "_s));
-    ASSERT_TRUE(spinUntil([&] { return probe(*state)._announced; }));
+    EXPECT_TRUE(state->announcement().name.startsWith(u"Mac "_s));
+    ASSERT_TRUE(spinUntil([&] { return state->announcement().announced; }));
 
     // createState gives a fresh state with every field at its initial value.
     auto fresh = page->createState();
     EXPECT_NE(fresh, state);
     EXPECT_FALSE(fresh->alive());
-    EXPECT_EQ(probe(*fresh)._host, nullptr);
-    EXPECT_TRUE(probe(*fresh)._name.isEmpty());
-    EXPECT_EQ(probe(*fresh)._broadcast, nullptr);
-    EXPECT_FALSE(probe(*fresh)._announced || probe(*fresh)._picking || probe(*fresh)._dragging ||
-                 probe(*fresh)._cancelRemaining);
-    EXPECT_EQ(probe(*fresh)._cancellation, nullptr);
-    EXPECT_TRUE(probe(*fresh)._currentFile.isEmpty());
-    EXPECT_EQ(probe(*fresh)._currentIndex + probe(*fresh)._totalFiles + probe(*fresh)._percent, 0);
-    EXPECT_FALSE(probe(*fresh)._error);
-    EXPECT_TRUE(probe(*fresh)._log.isEmpty());
+    EXPECT_EQ(fresh->host(), nullptr);
+    const AnnouncementSnapshot announcement = fresh->announcement();
+    EXPECT_TRUE(announcement.name.isEmpty());
+    EXPECT_FALSE(announcement.announced);
+    EXPECT_FALSE(announcement.error);
+    EXPECT_FALSE(fresh->flags().picking || fresh->flags().dragging);
+    const BatchSnapshot batch = fresh->batch();
+    EXPECT_FALSE(batch.running || batch.cancelled || batch.cancelRemaining);
+    EXPECT_TRUE(batch.currentFile.isEmpty());
+    EXPECT_EQ(batch.currentIndex + batch.totalFiles + batch.percent, 0);
+    EXPECT_FALSE(batch.figures);
+    EXPECT_TRUE(batch.log.isEmpty());
     fresh->dispose(); // never started: nothing to stop or close
 
     page.reset();
     EXPECT_FALSE(state->alive());
-    EXPECT_TRUE(probe(*state)._host->closed());
+    EXPECT_TRUE(state->host()->closed());
     ASSERT_TRUE(spinUntil([&] { return state.use_count() == 1; }));
     EXPECT_EQ(script->count(u"stop done"_s), 1);
 }
@@ -183,7 +166,7 @@ TEST_P(FilePanelRegistration, InstallsOrWarnsOnceAndGoesOn)
     PlatformServices::instance().nativeFilePanel = c.native;
     PlatformServices::instance().filePanel = nullptr;
     QWidget frame;
-    const QString log = capturedStderr([&] { appMain(&frame); });
+    const QString log = QString::fromUtf8(capturedStderr([&] { appMain(&frame); }));
     EXPECT_EQ(PlatformServices::instance().filePanel != nullptr, c.installed);
     if (*c.logged) {
         EXPECT_EQ(log.count(u'\n'), 1) << log.toStdString();

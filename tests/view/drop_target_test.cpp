@@ -4,6 +4,7 @@
 #include "screen_harness.h"
 #include "send_page.h"
 #include "send_page_view.h"
+#include "view_parts.h"
 
 #include <QDir>
 #include <QDragEnterEvent>
@@ -168,21 +169,27 @@ TEST_F(DropTargetTest, ViewWiresTheZoneToTheScreen)
         ASSERT_TRUE(screen.sendTarget(9));
         SendPageView view;
         SendPage::bind(view, screen.state);
-        screen.fields().build();
+        screen.state->build();
+        view.resize(680, 900);
+        view.show();
         ASSERT_NE(view.dropTarget(), nullptr);
+        auto& zone = viewPart<QFrame>(view, u"dropZone"_s);
+        ASSERT_TRUE(spinUntil([&] { return zone.isEnabled() && zone.height() > 40; }));
         auto data = filesData({file});
-        EXPECT_TRUE(enter(*view.dropZone, data.get()));
-        EXPECT_TRUE(screen.fields()._dragging);
-        ASSERT_TRUE(spinUntil(
-            [&] { return view.dropZone->styleSheet() == SendPageView::dropZoneStyle(true); }));
-        leave(*view.dropZone);
-        EXPECT_FALSE(screen.fields()._dragging);
+        EXPECT_TRUE(enter(zone, data.get()));
+        EXPECT_TRUE(screen.state->flags().dragging);
+        // Highlighted: the primary container inside a primary border.
+        ASSERT_TRUE(spinUntil([&] { return near(zoneColours(zone).fill, 0x374E00); }));
+        EXPECT_TRUE(near(zoneColours(zone).border, 0xA0D800));
+        leave(zone);
+        EXPECT_FALSE(screen.state->flags().dragging);
+        ASSERT_TRUE(spinUntil([&] { return near(zoneColours(zone).fill, 0x13140D); }));
 
         // No target: the zone takes nothing.
         screen.host().disconnect();
-        ASSERT_TRUE(spinUntil([&] { return !view.dropZone->isEnabled(); }));
-        EXPECT_FALSE(enter(*view.dropZone, data.get()));
-        EXPECT_FALSE(screen.fields()._dragging);
+        ASSERT_TRUE(spinUntil([&] { return !zone.isEnabled(); }));
+        EXPECT_FALSE(enter(zone, data.get()));
+        EXPECT_FALSE(screen.state->flags().dragging);
     }
     PlatformServices::instance().dropTarget = nullptr;
 }

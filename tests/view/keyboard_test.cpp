@@ -5,6 +5,7 @@
 #include "screen_harness.h"
 #include "send_page.h"
 #include "send_page_view.h"
+#include "view_parts.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -27,19 +28,20 @@ TEST(Keyboard, TabReachesSelectAndEnterOpensThePanel)
     SendPageView view;
     view.resize(680, 700);
     SendPage::bind(view, screen.state);
-    screen.fields().build();
+    screen.state->build();
     view.show();
     QApplication::setActiveWindow(&view);
     ASSERT_TRUE(spinUntil([&] { return view.isActiveWindow(); }));
 
-    for (int presses = 0; presses < 10 && !view.selectButton->hasFocus(); ++presses)
+    auto& select = viewPart<QPushButton>(view, u"selectButton"_s);
+    for (int presses = 0; presses < 10 && !select.hasFocus(); ++presses)
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &view,
                         Qt::Key_Tab);
-    ASSERT_TRUE(view.selectButton->hasFocus());
+    ASSERT_TRUE(select.hasFocus());
 
-    QTest::keyClick(view.selectButton, Qt::Key_Return);
+    QTest::keyClick(&select, Qt::Key_Return);
     EXPECT_TRUE(spinUntil([&] { return panel->multiples == 1; }));
-    EXPECT_TRUE(spinUntil([&] { return !screen.fields()._picking; }));
+    EXPECT_TRUE(spinUntil([&] { return !screen.state->flags().picking; }));
     PlatformServices::instance().filePanel = nullptr;
 }
 

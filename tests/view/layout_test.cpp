@@ -4,10 +4,11 @@
 // result list keeps a useful height.
 #include "elided_label.h"
 #include "main_window.h"
+#include "param_name.h"
 #include "screen_harness.h"
+#include "screen_scenario.h"
 #include "send_page.h"
 #include "send_page_view.h"
-#include "upload_cancellation.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -18,64 +19,11 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <cctype>
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-enum class Phone { none, idle, target };
-
-struct LayoutState {
-    const char* label;
-    Phone phone = Phone::none;
-    QByteArray device = "Pixel 9";
-    // Keys that replace those of the phone's target message.
-    QByteArray target = "{}";
-    std::optional<QString> error = {};
-    qint64 index = 0; // a batch runs when above 0
-    qint64 total = 0;
-    qint64 percent = 0;
-    int results = 0;
-};
-
-// The figures line under the bar while a file is still being sent.
-const QString sampleFigures = u"1,6 GB de 4,0 GB · 85 MB/s · cerca de 29 s restantes"_s;
-
-const QString longName = QString(150, u'x');
-
-QByteArray manyExtensions(int count)
-{
-    QByteArray list;
-    for (int i = 0; i < count; ++i)
-        list += (i ? ",." : ".") + QByteArray::number(i, 36).rightJustified(3, 'a');
-    return list;
-}
-
-const LayoutState states[] = {
-    {"idle", Phone::idle},
-    {"target", Phone::target},
-    {"sending", Phone::target, "Pixel 9", "{}", {}, 2, 3, 40},
-    {"waiting", Phone::target, "Pixel 9", "{}", {}, 3, 3, 100, 2},
-    {"results", Phone::target, "Pixel 9", "{}", {}, 0, 0, 0, 5},
-    {"sending_with_results", Phone::target, "Pixel 9", "{}", {}, 3, 4, 60, 6},
-    {"many_results", Phone::target, "Pixel 9", "{}", {}, 0, 0, 0, 40},
-    {"startup_failure", Phone::none, "Pixel 9", "{}",
-     u"Não foi possível anunciar o computador na rede."_s},
-    {"long_idle_device", Phone::idle, longName.toUtf8()},
-    {"long_names", Phone::target, "Pixel 9",
-     "{\"device\": \"" + longName.toUtf8() + "\", \"name\": \"" + longName.toUtf8() + "\"}"},
-    {"many_extensions",
-     Phone::target,
-     "Pixel 9",
-     "{\"extensions\": \"" + manyExtensions(561) + "\"}",
-     {},
-     1,
-     2,
-     100,
-     1},
-};
 
 // A size in logical pixels, or in one dimension how to derive it.
 constexpr int least = 0;      // the window's minimum
@@ -111,12 +59,7 @@ const LayoutSize sizes[] = {
     {"maximised", screenful, screenful},
 };
 
-// Print as their labels, so that a failure names its case.
-void PrintTo(const LayoutState& state, std::ostream* out)
-{
-    *out << state.label;
-}
-
+// Prints as its label, so that a failure names its case.
 void PrintTo(const LayoutSize& size, std::ostream* out)
 {
     *out << size.label;
@@ -209,27 +152,24 @@ void expectTreeLaidOut(const QWidget* parent)
 }
 
 // The real main window, its app started on the screen's own state with an
-// announcement that succeeds at once, and a phone on its control port.
+// announcement that succeeds at once; a test then shows a scenario in it.
 class LayoutWindow {
 public:
     LayoutWindow() : _saved(PlatformServices::instance())
     {
         window = new MainWindow;
-        PlatformServices::instance().broadcaster = [this](const QString&, const QString&,
-                                                          quint16 port) {
-            controlPort = port;
+        PlatformServices::instance().broadcaster = [](const QString&, const QString&, quint16) {
             return std::make_unique<InstantBroadcaster>();
         };
         opened = window->size();
         window->show();
         started = spinUntil([this] { return window->findChild<SendPage*>() != nullptr; }) &&
-                  spinUntil([this] { return probe(*state())._announced; });
+                  spinUntil([this] { return state()->announcement().announced; });
     }
 
     ~LayoutWindow()
     {
         if (window) {
-            probe(*state())._cancellation = nullptr;
             window->close();
             spinUntil([this] { return window.isNull(); });
         }
@@ -244,43 +184,16 @@ public:
         return window->findChild<SendPage*>()->state();
     }
     SendPageView* view() const { return window->findChild<SendPage*>()->view(); }
-    TransferHost& host() const { return *probe(*state())._host; }
 
-    bool enter(const LayoutState& c)
+    // Shows `model` in the window's view. The screen's own state has nothing
+    // left to redraw once it is announced, so the model stays; the status is
+    // read back to be sure of that.
+    bool show(const SendPageViewModel& model)
     {
-        if (c.phone != Phone::none) {
-            if (!phone.connectTo(controlPort) || phone.readAtLeast(3) != "OK\n")
-                return false;
-            if (c.phone == Phone::idle) {
-                phone.sendLine(ScriptedPhone::idleLine(c.device));
-                if (!spinUntil([this] { return host().device().has_value(); }))
-                    return false;
-            } else {
-                phone.sendLine(ScriptedPhone::targetLine(9, c.target));
-                if (!spinUntil([this] { return host().destination() != nullptr; }))
-                    return false;
-            }
-        }
-        SendPageStateProbe fields = probe(*state());
-        fields._error = c.error;
-        if (c.index > 0) {
-            fields._cancellation = std::make_shared<UploadCancellation>();
-            fields._currentIndex = c.index;
-            fields._totalFiles = c.total;
-            fields._percent = c.percent;
-            fields._currentFile = u"Chorus of the Night Train (extended mix).mp3"_s;
-        }
-        fields._log.clear();
-        for (int i = 0; i < c.results; ++i)
-            fields._log.append(u"faixa %1.mp3 · Recebido"_s.arg(i + 1));
-        fields.build();
-        // The view as it is once the figures are known: the line under the
-        // bar shows while the file is still being sent.
-        SendPageViewModel model = state()->viewModel();
-        if (c.index > 0 && c.percent < 100)
-            model.figures = sampleFigures;
+        spinFor(std::chrono::milliseconds(20));
         view()->apply(model);
-        return true;
+        spinFor(std::chrono::milliseconds(20));
+        return view()->findChild<ElidedLabel*>(u"status"_s)->fullText() == model.status;
     }
 
     // Resizes the window, bounded by its minimum, and lets the layouts settle.
@@ -294,23 +207,20 @@ public:
 
     QPointer<MainWindow> window;
     QSize opened;
-    ScriptedPhone phone;
-    quint16 controlPort = 0;
     bool started = false;
 
 private:
     PlatformServices _saved;
 };
 
-class Layout : public ::testing::TestWithParam<std::tuple<LayoutState, LayoutSize>> {};
+class Layout : public ::testing::TestWithParam<std::tuple<ScreenScenario, LayoutSize>> {};
 
 TEST_P(Layout, NothingOverlapsOrIsCut)
 {
-    const auto& [state, size] = GetParam();
+    const auto& [scenario, size] = GetParam();
     LayoutWindow window;
     ASSERT_TRUE(window.started);
-    ASSERT_TRUE(window.enter(state));
-    spinFor(std::chrono::milliseconds(20));
+    ASSERT_TRUE(window.show(scenario.is));
 
     const QSize available = window.window->screen()->availableGeometry().size();
     window.resizeTo(size.in(window.window->minimumSize(), available, window.opened));
@@ -324,11 +234,13 @@ TEST_P(Layout, NothingOverlapsOrIsCut)
     expectTreeLaidOut(window.window);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, Layout, ::testing::Combine(::testing::ValuesIn(states), ::testing::ValuesIn(sizes)),
-    [](const auto& info) {
-        return std::string(std::get<0>(info.param).label) + "_at_" + std::get<1>(info.param).label;
-    });
+INSTANTIATE_TEST_SUITE_P(Table, Layout,
+                         ::testing::Combine(::testing::ValuesIn(screenScenarios()),
+                                            ::testing::ValuesIn(sizes)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_at_" +
+                                    std::get<1>(info.param).label;
+                         });
 
 // The default frame fits the screen it opens on, whatever the scale.
 TEST(WindowSize, DefaultFitsTheAvailableScreen)
@@ -347,12 +259,15 @@ TEST(WindowSize, ResultListShowsFourRowsWhileSending)
 {
     LayoutWindow window;
     ASSERT_TRUE(window.started);
-    LayoutState busy = states[5];
-    busy.results = 12;
-    ASSERT_TRUE(window.enter(busy));
+    ASSERT_TRUE(window.show(scenario::with(screenScenario("sending_with_results"),
+                                           [](auto& m) { m.log = scenario::results(12); })));
     window.resizeTo(window.window->size());
-    QListWidget* list = window.view()->resultList;
+    auto* list = window.view()->findChild<QListWidget*>(u"resultList"_s);
+    ASSERT_NE(list, nullptr);
     ASSERT_TRUE(list->isVisible());
+    // Counted from the top: scrolled to the newest line, the rows need not
+    // line up with the list's edges.
+    list->scrollToTop();
     int rows = 0;
     const QRect shown = list->viewport()->rect();
     for (int i = 0; i < list->count(); ++i)

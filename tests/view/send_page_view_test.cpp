@@ -1,52 +1,40 @@
-// The view against one table of screen states: for each, the texts it
-// shows, what is visible and what is enabled.
+// The view fed literal models: for each, the texts its widgets show, what is
+// visible and enabled, what a screen reader reads, the colours it paints and
+// how the result list keeps its rows.
 #include "elided_label.h"
+#include "param_name.h"
+#include "qt_print.h"
 #include "screen_harness.h"
+#include "screen_scenario.h"
 #include "send_page.h"
 #include "send_page_view.h"
 #include "send_page_view_model.h"
-#include "upload_cancellation.h"
+#include "view_parts.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QFrame>
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTextDocument>
-#include <cctype>
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
 
+// A row names only what it expects to see; the rest stay empty or off.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 namespace {
 
-enum class Phone { none, idle, target };
-
-struct Batch {
-    qint64 index = 1;
-    qint64 total = 1;
-    qint64 percent = 0;
-    bool cancelled = false;
-    bool cancelRemaining = false;
-};
-
-struct ViewCase {
-    const char* label;
-    // Given.
-    Phone phone = Phone::none;
-    bool announced = true;
-    std::optional<QString> error = {};
-    bool picking = false;
-    bool dragging = false;
-    std::optional<Batch> batch = {};
-    QStringList log = {};
-    // Expected.
+// What the widgets show for the screen scenario of the same name.
+struct Shown {
     QString status;
     bool formatsShown = false;
     QString dropText;
     bool dropEnabled = false;
-    bool selectEnabled = false;
     bool disconnectShown = false;
     bool disconnectEnabled = false;
     bool progressShown = false;
@@ -54,239 +42,256 @@ struct ViewCase {
     QString percent = {};
     QString cancelLabel = {};
     bool cancelEnabled = false;
+    int bar = 0;
     bool waitingShown = false;
+    bool figuresShown = false;
+    int rows = 0;
 };
 
-// Prints as its label, so that the listed test names read as the cases.
-void PrintTo(const ViewCase& c, std::ostream* out)
-{
-    *out << c.label;
-}
-
-const QString preparing = u"Preparando a conexão…"_s;
-const QString announcedStatus =
-    u"No Android, toque em Importar pelo aplicativo e selecione Mac 0427."_s;
-const QString idleStatus = u"Conectado a Pixel. Abra uma biblioteca no Android."_s;
-const QString targetStatus = u"Pixel  →  Músicas"_s;
+const QString announced = u"No Android, toque em Importar pelo aplicativo e selecione Mac 0427."_s;
+const QString target = u"Pixel 9  →  Músicas"_s;
 const QString dropHere = u"Arraste e solte os arquivos aqui para enviar"_s;
 const QString sending = u"Envio em andamento"_s;
 const QString connectFirst = u"Conecte um destino para soltar arquivos"_s;
-const QString startFailed = u"Não foi possível anunciar o computador na rede."_s;
+const QString file = u"Chorus of the Night Train (extended mix).mp3"_s;
 
-const ViewCase cases[] = {
-    {.label = "starting", .announced = false, .status = preparing, .dropText = connectFirst},
-    {.label = "announced", .status = announcedStatus, .dropText = connectFirst},
-    {.label = "idle phone",
-     .phone = Phone::idle,
-     .status = idleStatus,
-     .dropText = connectFirst,
-     .disconnectShown = true,
-     .disconnectEnabled = true},
-    {.label = "target",
-     .phone = Phone::target,
-     .status = targetStatus,
-     .formatsShown = true,
-     .dropText = dropHere,
-     .dropEnabled = true,
-     .selectEnabled = true,
-     .disconnectShown = true,
-     .disconnectEnabled = true},
-    {.label = "target while dragging",
-     .phone = Phone::target,
-     .dragging = true,
-     .status = targetStatus,
-     .formatsShown = true,
-     .dropText = dropHere,
-     .dropEnabled = true,
-     .selectEnabled = true,
-     .disconnectShown = true,
-     .disconnectEnabled = true},
-    {.label = "error wins over target",
-     .phone = Phone::target,
-     .error = startFailed,
-     .status = startFailed,
-     .formatsShown = true,
-     .dropText = dropHere,
-     .dropEnabled = true,
-     .selectEnabled = true,
-     .disconnectShown = true,
-     .disconnectEnabled = true},
-    {.label = "error before announcement",
-     .announced = false,
-     .error = startFailed,
-     .status = startFailed,
-     .dropText = connectFirst},
-    {.label = "panel showing",
-     .phone = Phone::target,
-     .picking = true,
-     .status = targetStatus,
-     .formatsShown = true,
-     .dropText = connectFirst,
-     .disconnectShown = true,
-     .disconnectEnabled = true},
-    {.label = "batch at 40%",
-     .phone = Phone::target,
-     .batch = Batch{2, 3, 40},
-     .status = targetStatus,
-     .formatsShown = true,
-     .dropText = sending,
-     .disconnectShown = true,
-     .progressShown = true,
-     .progressText = u"2/3 · song.mp3"_s,
-     .percent = u"40%"_s,
-     .cancelLabel = u"Cancelar"_s,
-     .cancelEnabled = true},
-    {.label = "last file at 99%",
-     .phone = Phone::target,
-     .batch = Batch{3, 3, 99},
-     .status = targetStatus,
-     .formatsShown = true,
-     .dropText = sending,
-     .disconnectShown = true,
-     .progressShown = true,
-     .progressText = u"3/3 · song.mp3"_s,
-     .percent = u"99%"_s,
-     .cancelLabel = u"Cancelar"_s,
-     .cancelEnabled = true},
-    {.label = "not last at 100%",
-     .phone = Phone::target,
-     .batch = Batch{1, 3, 100},
-     .status = targetStatus,
-     .formatsShown = true,
-     .dropText = sending,
-     .disconnectShown = true,
-     .progressShown = true,
-     .progressText = u"1/3 · song.mp3"_s,
-     .percent = u"100%"_s,
-     .cancelLabel = u"Cancelar restantes"_s,
-     .cancelEnabled = true,
-     .waitingShown = true},
-    {.label = "remaining cancelled",
-     .phone = Phone::target,
-     .batch = Batch{1, 3, 100, false, true},
-     .status = targetStatus,
-     .formatsShown = true,
-     .dropText = sending,
-     .disconnectShown = true,
-     .progressShown = true,
-     .progressText = u"1/3 · song.mp3"_s,
-     .percent = u"100%"_s,
-     .cancelLabel = u"Cancelar restantes"_s,
-     .waitingShown = true},
-    {.label = "last file at 100%",
-     .phone = Phone::target,
-     .batch = Batch{3, 3, 100},
-     .status = targetStatus,
-     .formatsShown = true,
-     .dropText = sending,
-     .disconnectShown = true,
-     .progressShown = true,
-     .progressText = u"3/3 · song.mp3"_s,
-     .percent = u"100%"_s,
-     .cancelLabel = u"Cancelar"_s,
-     .waitingShown = true},
-    {.label = "cancelled below 100%",
-     .phone = Phone::target,
-     .batch = Batch{2, 3, 40, true},
-     .status = targetStatus,
-     .formatsShown = true,
-     .dropText = sending,
-     .disconnectShown = true,
-     .progressShown = true,
-     .progressText = u"2/3 · song.mp3"_s,
-     .percent = u"40%"_s,
-     .cancelLabel = u"Cancelar"_s},
-    {.label = "batch without a device",
-     .batch = Batch{1, 1, 10},
-     .status = announcedStatus,
-     .dropText = sending,
-     .progressShown = true,
-     .progressText = u"1/1 · song.mp3"_s,
-     .percent = u"10%"_s,
-     .cancelLabel = u"Cancelar"_s,
-     .cancelEnabled = true},
-    {.label = "results after a batch",
-     .phone = Phone::target,
-     .log = {u"a.mp3 · ok"_s, u"b.mp3 · Falha no envio."_s},
-     .status = targetStatus,
-     .formatsShown = true,
-     .dropText = dropHere,
-     .dropEnabled = true,
-     .selectEnabled = true,
-     .disconnectShown = true,
-     .disconnectEnabled = true},
+const Labelled<Shown> rows[] = {
+    {"starting", {.status = u"Preparando a conexão…"_s, .dropText = connectFirst}},
+    {"announced", {.status = announced, .dropText = connectFirst}},
+    {"connected_idle",
+     {.status = u"Conectado a Pixel 9. Abra uma biblioteca no Android."_s,
+      .dropText = connectFirst,
+      .disconnectShown = true,
+      .disconnectEnabled = true}},
+    {"target_present",
+     {.status = target,
+      .formatsShown = true,
+      .dropText = dropHere,
+      .dropEnabled = true,
+      .disconnectShown = true,
+      .disconnectEnabled = true}},
+    {"panel_showing",
+     {.status = target,
+      .formatsShown = true,
+      .dropText = connectFirst,
+      .disconnectShown = true,
+      .disconnectEnabled = true}},
+    {"startup_failure",
+     {.status = u"Não foi possível anunciar o computador na rede."_s, .dropText = connectFirst}},
+    {"sending_40",
+     {.status = target,
+      .formatsShown = true,
+      .dropText = sending,
+      .disconnectShown = true,
+      .progressShown = true,
+      .progressText = u"2/3 · "_s + file,
+      .percent = u"40%"_s,
+      .cancelLabel = u"Cancelar"_s,
+      .cancelEnabled = true,
+      .bar = 40,
+      .figuresShown = true,
+      .rows = 1}},
+    {"last_at_99",
+     {.status = target,
+      .formatsShown = true,
+      .dropText = sending,
+      .disconnectShown = true,
+      .progressShown = true,
+      .progressText = u"3/3 · "_s + file,
+      .percent = u"99%"_s,
+      .cancelLabel = u"Cancelar"_s,
+      .cancelEnabled = true,
+      .bar = 99,
+      .figuresShown = true}},
+    {"remaining_at_100",
+     {.status = target,
+      .formatsShown = true,
+      .dropText = sending,
+      .disconnectShown = true,
+      .progressShown = true,
+      .progressText = u"1/3 · "_s + file,
+      .percent = u"100%"_s,
+      .cancelLabel = u"Cancelar restantes"_s,
+      .cancelEnabled = true,
+      .bar = 100,
+      .waitingShown = true}},
+    {"remaining_cancelled",
+     {.status = target,
+      .formatsShown = true,
+      .dropText = sending,
+      .disconnectShown = true,
+      .progressShown = true,
+      .progressText = u"1/3 · "_s + file,
+      .percent = u"100%"_s,
+      .cancelLabel = u"Cancelar restantes"_s,
+      .bar = 100,
+      .waitingShown = true}},
+    {"waiting_100",
+     {.status = target,
+      .formatsShown = true,
+      .dropText = sending,
+      .disconnectShown = true,
+      .progressShown = true,
+      .progressText = u"3/3 · "_s + file,
+      .percent = u"100%"_s,
+      .cancelLabel = u"Cancelar"_s,
+      .bar = 100,
+      .waitingShown = true,
+      .rows = 2}},
+    {"cancelled_at_40",
+     {.status = target,
+      .formatsShown = true,
+      .dropText = sending,
+      .disconnectShown = true,
+      .progressShown = true,
+      .progressText = u"2/3 · "_s + file,
+      .percent = u"40%"_s,
+      .cancelLabel = u"Cancelar"_s,
+      .bar = 40,
+      .figuresShown = true}},
+    {"results",
+     {.status = target,
+      .formatsShown = true,
+      .dropText = dropHere,
+      .dropEnabled = true,
+      .disconnectShown = true,
+      .disconnectEnabled = true,
+      .rows = 5}},
 };
 
-class ViewTable : public ::testing::TestWithParam<ViewCase> {};
+class ViewTable : public ::testing::TestWithParam<Labelled<Shown>> {};
 
-TEST_P(ViewTable, ShowsTheState)
+TEST_P(ViewTable, ShowsTheModel)
 {
-    const ViewCase& c = GetParam();
-    ScreenHarness screen;
-    ASSERT_TRUE(screen.started);
-    SendPageStateProbe state = screen.fields();
-    if (c.phone != Phone::none) {
-        ASSERT_TRUE(screen.connectPhone());
-        ASSERT_TRUE(c.phone == Phone::idle ? screen.sendIdle() : screen.sendTarget(9));
-    }
+    const Shown& c = GetParam().is;
     SendPageView view;
     view.resize(680, 900);
-    SendPage::bind(view, screen.state);
-    state._announced = c.announced;
-    state._error = c.error;
-    state._picking = c.picking;
-    state._dragging = c.dragging;
-    if (c.batch) {
-        state._cancellation = std::make_shared<UploadCancellation>();
-        state._cancellation->cancelled = c.batch->cancelled;
-        state._cancelRemaining = c.batch->cancelRemaining;
-        state._currentIndex = c.batch->index;
-        state._totalFiles = c.batch->total;
-        state._percent = c.batch->percent;
-        state._currentFile = u"song.mp3"_s;
-    }
-    state._log = c.log;
-    state.build();
+    view.apply(screenScenario(GetParam().name));
     view.show();
 
-    EXPECT_EQ(view.name->text(), u"Mac 0427"_s);
-    EXPECT_EQ(view.status->text(), c.status);
-    EXPECT_EQ(view.formats->isVisibleTo(&view), c.formatsShown);
+    const auto shows = [&](const char16_t* name) {
+        return viewPart<QWidget>(view, QString::fromUtf16(name)).isVisibleTo(&view);
+    };
+    EXPECT_EQ(viewPart<ElidedLabel>(view, u"name"_s).fullText(), u"Mac 0427"_s);
+    EXPECT_EQ(viewPart<ElidedLabel>(view, u"status"_s).fullText(), c.status);
+    EXPECT_EQ(shows(u"formats"), c.formatsShown);
     if (c.formatsShown) {
-        EXPECT_EQ(view.formats->text(), u"MP3 · WAV • Até 1 MB por arquivo"_s);
+        EXPECT_EQ(viewPart<ElidedLabel>(view, u"formats"_s).fullText(),
+                  u"MP3 · WAV • Até 8 GB por arquivo"_s);
     }
-    EXPECT_EQ(view.dropText->text(), c.dropText);
-    EXPECT_EQ(view.dropZone->isEnabled(), c.dropEnabled);
-    EXPECT_EQ(view.dropZone->styleSheet(), SendPageView::dropZoneStyle(c.dragging));
-    EXPECT_EQ(view.selectButton->isEnabled(), c.selectEnabled);
-    EXPECT_EQ(view.disconnectButton->isVisibleTo(&view), c.disconnectShown);
+    auto& dropText = viewPart<QLabel>(view, u"dropText"_s);
+    EXPECT_EQ(dropText.text(), c.dropText);
+    EXPECT_EQ(dropText.accessibleName(), c.dropText);
+    EXPECT_EQ(viewPart<QFrame>(view, u"dropZone"_s).isEnabled(), c.dropEnabled);
+    EXPECT_EQ(viewPart<QPushButton>(view, u"selectButton"_s).isEnabled(), c.dropEnabled);
+    auto& disconnect = viewPart<QPushButton>(view, u"disconnectButton"_s);
+    EXPECT_EQ(disconnect.isVisibleTo(&view), c.disconnectShown);
     if (c.disconnectShown) {
-        EXPECT_EQ(view.disconnectButton->isEnabled(), c.disconnectEnabled);
+        EXPECT_EQ(disconnect.isEnabled(), c.disconnectEnabled);
     }
-    EXPECT_EQ(view.progressBlock->isVisibleTo(&view), c.progressShown);
+    EXPECT_EQ(shows(u"progressBlock"), c.progressShown);
     if (c.progressShown) {
-        EXPECT_EQ(view.progressText->fullText(), c.progressText);
-        EXPECT_EQ(view.percent->text(), c.percent);
-        EXPECT_EQ(view.cancelButton->text(), c.cancelLabel);
-        EXPECT_EQ(view.cancelButton->accessibleName(), c.cancelLabel);
-        EXPECT_EQ(view.cancelButton->isEnabled(), c.cancelEnabled);
-        EXPECT_EQ(view.progressBar->value(), c.batch->percent);
-        EXPECT_EQ(view.waiting->isVisibleTo(&view), c.waitingShown);
+        EXPECT_EQ(viewPart<ElidedLabel>(view, u"progressText"_s).fullText(), c.progressText);
+        EXPECT_EQ(viewPart<QLabel>(view, u"percent"_s).text(), c.percent);
+        auto& cancel = viewPart<QPushButton>(view, u"cancelButton"_s);
+        EXPECT_EQ(cancel.text(), c.cancelLabel);
+        EXPECT_EQ(cancel.accessibleName(), c.cancelLabel);
+        EXPECT_EQ(cancel.isEnabled(), c.cancelEnabled);
+        EXPECT_EQ(viewPart<QProgressBar>(view, u"progressBar"_s).value(), c.bar);
+        EXPECT_EQ(shows(u"waiting"), c.waitingShown);
+        EXPECT_EQ(shows(u"figures"), c.figuresShown);
     }
-    EXPECT_EQ(view.resultList->isVisibleTo(&view), !c.log.isEmpty());
-    ASSERT_EQ(view.resultList->count(), c.log.size());
-    for (int i = 0; i < c.log.size(); ++i)
-        EXPECT_EQ(view.resultList->item(i)->text(), c.log.at(i));
-    state._cancellation = nullptr;
+    auto& list = viewPart<QListWidget>(view, u"resultList"_s);
+    EXPECT_EQ(list.isVisibleTo(&view), c.rows > 0);
+    EXPECT_EQ(list.count(), c.rows);
 }
 
-INSTANTIATE_TEST_SUITE_P(States, ViewTable, ::testing::ValuesIn(cases), [](const auto& info) {
-    std::string name = info.param.label;
-    for (char& ch : name)
-        if (!std::isalnum(static_cast<unsigned char>(ch)))
-            ch = '_';
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Scenarios, ViewTable, ::testing::ValuesIn(rows), ParamName());
+
+// The drop zone as painted, read off its picture: filled with the theme's
+// primary container and bordered in its primary colour while a drag hovers,
+// otherwise its surface inside an outline; the same whether or not the zone
+// takes drops.
+struct ZoneCase {
+    const char* scenario;
+    QRgb fill;
+    QRgb border;
+};
+
+class DropZoneColours : public ::testing::TestWithParam<Labelled<ZoneCase>> {};
+
+TEST_P(DropZoneColours, Painted)
+{
+    const ZoneCase& c = GetParam().is;
+    SendPageView view;
+    view.resize(680, 900);
+    // Another look first, so that the one under test is a change.
+    view.apply(
+        screenScenario(c.scenario == std::string_view("dragging") ? "target_present" : "dragging"));
+    view.apply(screenScenario(c.scenario));
+    view.show();
+    ASSERT_TRUE(spinUntil([&] { return viewPart<QFrame>(view, u"dropZone"_s).height() > 40; }));
+    const ZoneColours painted = zoneColours(viewPart<QFrame>(view, u"dropZone"_s));
+    EXPECT_TRUE(near(painted.fill, c.fill)) << rgbText(painted.fill);
+    EXPECT_TRUE(near(painted.border, c.border)) << rgbText(painted.border);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, DropZoneColours,
+    ::testing::Values(Labelled<ZoneCase>{"highlighted", {"dragging", 0x374E00, 0xA0D800}},
+                      Labelled<ZoneCase>{"taking_drops", {"target_present", 0x13140D, 0x8F9284}},
+                      Labelled<ZoneCase>{"sending", {"sending_40", 0x13140D, 0x8F9284}}),
+    ParamName());
+
+// The status line's ink, read off its picture: the pixel farthest from the
+// card's surface is the text's own colour, where a stroke is solid. The
+// start-up failure reads in the theme's error colour, any other status in
+// its on-surface-variant.
+QColor inkOf(QWidget& widget, QRgb background)
+{
+    // Taken from its parent, so that the card's surface is behind it.
+    const QImage picture = widget.parentWidget()->grab(widget.geometry()).toImage();
+    QColor ink = QColor::fromRgb(background);
+    int farthest = -1;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb pixel = picture.pixel(x, y);
+            const int distance = qAbs(qRed(pixel) - qRed(background)) +
+                                 qAbs(qGreen(pixel) - qGreen(background)) +
+                                 qAbs(qBlue(pixel) - qBlue(background));
+            if (distance > farthest) {
+                farthest = distance;
+                ink = QColor::fromRgb(pixel);
+            }
+        }
+    return ink;
+}
+
+struct InkCase {
+    const char* scenario;
+    QRgb ink;
+};
+
+class StatusInk : public ::testing::TestWithParam<Labelled<InkCase>> {};
+
+TEST_P(StatusInk, Painted)
+{
+    const InkCase& c = GetParam().is;
+    SendPageView view;
+    view.resize(680, 900);
+    view.apply(screenScenario(c.scenario));
+    view.show();
+    auto& status = viewPart<ElidedLabel>(view, u"status"_s);
+    ASSERT_TRUE(spinUntil([&] { return status.width() > 0; }));
+    const QColor ink = inkOf(status, 0x1F201B);
+    EXPECT_TRUE(near(ink, c.ink, 6)) << rgbText(ink);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, StatusInk,
+    ::testing::Values(Labelled<InkCase>{"failure", {"startup_failure", 0xFFB3B0}},
+                      Labelled<InkCase>{"target", {"target_present", 0xC5C8B9}}),
+    ParamName());
 
 // What a screen reader reads of a widget: the name of its accessible.
 QString spoken(QWidget* widget)
@@ -296,130 +301,115 @@ QString spoken(QWidget* widget)
 }
 
 struct SpokenCase {
-    const char* label;
-    std::optional<QString> error = {};
-    qint64 percent = 40;
+    const char* scenario;
+    bool failed = false;
 };
 
-void PrintTo(const SpokenCase& c, std::ostream* out)
-{
-    *out << c.label;
-}
-
-class Spoken : public ::testing::TestWithParam<SpokenCase> {};
+class Spoken : public ::testing::TestWithParam<Labelled<SpokenCase>> {};
 
 // Every text a sighted user reads is the accessible name of its widget, in
 // full where the eye sees it cut; the decorative icon has none; controls
 // are named by their labels; the start-up failure is an alert.
 TEST_P(Spoken, EveryShownTextIsItsAccessibleName)
 {
-    const SpokenCase& c = GetParam();
-    ScreenHarness screen;
-    ASSERT_TRUE(screen.started);
-    ASSERT_TRUE(screen.connectPhone());
-    ASSERT_TRUE(screen.sendTarget(9, "{\"device\": \"" + QByteArray(150, 'd') + "\"}"));
+    const SpokenCase& c = GetParam().is;
+    SendPageViewModel model = screenScenario(c.scenario);
+    model.status = QString(150, u'd') + u"  →  Músicas"_s;
+    model.progressText = u"2/3 · "_s + QString(120, u'f') + u".mp3"_s;
+    if (c.failed) {
+        model.status = u"Não foi possível anunciar o computador na rede."_s;
+        model.failed = true;
+    }
     SendPageView view;
     view.resize(480, 900);
-    SendPageStateProbe state = screen.fields();
-    state._error = c.error;
-    state._cancellation = std::make_shared<UploadCancellation>();
-    state._currentIndex = 2;
-    state._totalFiles = 3;
-    state._percent = c.percent;
-    state._currentFile = QString(120, u'f') + u".mp3"_s;
-    state._log = {u"a.mp3 · Recebido"_s};
-    SendPageViewModel model = screen.state->viewModel();
-    model.figures = u"1,2 GB de 4,0 GB · 85 MB/s · cerca de 30 s restantes"_s;
     view.apply(model);
     view.show();
-    ASSERT_TRUE(spinUntil([&] { return view.progressText->width() > 0; }));
+    auto& progressText = viewPart<ElidedLabel>(view, u"progressText"_s);
+    ASSERT_TRUE(spinUntil([&] { return progressText.width() > 0; }));
 
-    const QString status = c.error ? *c.error : QString(150, u'd') + u"  →  Músicas"_s;
-    const QList<std::pair<QWidget*, QString>> texts = {
-        {view.name, u"Mac 0427"_s},
-        {view.status, status},
-        {view.formats, u"MP3 · WAV • Até 1 MB por arquivo"_s},
-        {view.dropText, u"Envio em andamento"_s},
-        {view.progressText, u"2/3 · "_s + QString(120, u'f') + u".mp3"_s},
-        {view.percent, QString::number(c.percent) + u"%"_s},
-        {view.figures, *model.figures},
-        {view.waiting, u"Aguardando confirmação do Android."_s},
-        {view.subtitle, u"Envio de arquivos"_s},
-        {view.selectButton, u"Selecionar e enviar arquivos"_s},
-        {view.disconnectButton, u"Desconectar"_s},
-        {view.cancelButton, c.percent == 100 ? u"Cancelar restantes"_s : u"Cancelar"_s},
+    const std::pair<const char16_t*, QString> texts[] = {
+        {u"name", u"Mac 0427"_s},
+        {u"status", model.status},
+        {u"formats", u"MP3 · WAV • Até 8 GB por arquivo"_s},
+        {u"dropText", u"Envio em andamento"_s},
+        {u"progressText", u"2/3 · "_s + QString(120, u'f') + u".mp3"_s},
+        {u"percent", model.percentText},
+        {u"figures", u"1,6 GB de 4,0 GB · 85 MB/s · cerca de 29 s restantes"_s},
+        {u"waiting", u"Aguardando confirmação do Android."_s},
+        {u"subtitle", u"Envio de arquivos"_s},
+        {u"logo", u"Zelvora Pro"_s},
+        {u"selectButton", u"Selecionar e enviar arquivos"_s},
+        {u"disconnectButton", u"Desconectar"_s},
+        {u"cancelButton", model.cancelLabel},
     };
-    for (const auto& [widget, text] : texts) {
-        if (widget->isVisibleTo(&view)) {
-            EXPECT_EQ(spoken(widget), text) << widget->metaObject()->className();
+    int read = 0;
+    for (const auto& [name, text] : texts) {
+        QWidget& widget = viewPart<QWidget>(view, QString::fromUtf16(name));
+        if (widget.isVisibleTo(&view)) {
+            EXPECT_EQ(spoken(&widget), text) << QString::fromUtf16(name).toStdString();
+            ++read;
         }
     }
-    EXPECT_EQ(view.waiting->isVisibleTo(&view), c.percent == 100);
-    EXPECT_EQ(view.figures->isVisibleTo(&view), true);
+    // All but one of figures and waiting line show.
+    EXPECT_EQ(read, 12);
     // Cut on screen, whole to the reader and in the tooltip.
-    EXPECT_NE(view.progressText->text(), view.progressText->fullText());
-    EXPECT_EQ(view.progressText->toolTip(), view.progressText->fullText());
-    EXPECT_TRUE(spoken(view.dropIcon).isEmpty());
-    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(view.status);
+    EXPECT_NE(progressText.text(), progressText.fullText());
+    EXPECT_EQ(progressText.toolTip(), progressText.fullText());
+    EXPECT_TRUE(spoken(&viewPart<QLabel>(view, u"dropIcon"_s)).isEmpty());
+    QAccessibleInterface* accessible =
+        QAccessible::queryAccessibleInterface(&viewPart<ElidedLabel>(view, u"status"_s));
     ASSERT_NE(accessible, nullptr);
-    EXPECT_EQ(accessible->role(), c.error ? QAccessible::AlertMessage : QAccessible::StaticText);
-    state._cancellation = nullptr;
+    EXPECT_EQ(accessible->role(), c.failed ? QAccessible::AlertMessage : QAccessible::StaticText);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    States, Spoken,
-    ::testing::Values(SpokenCase{"sending"}, SpokenCase{"waiting", {}, 100},
-                      SpokenCase{"startup_failure",
-                                 u"Não foi possível anunciar o computador na rede."_s}),
-    [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(States, Spoken,
+                         ::testing::Values(Labelled<SpokenCase>{"sending", {"sending_40"}},
+                                           Labelled<SpokenCase>{"waiting", {"remaining_at_100"}},
+                                           Labelled<SpokenCase>{"startup_failure",
+                                                                {"sending_40", true}}),
+                         ParamName());
 
 // A long device or library name stays on one line, cut in the middle, so
 // that the end of the line shows too; the instruction the screen words
 // itself wraps instead.
 TEST(View, PhoneNamesAreElidedOnOneLine)
 {
-    ScreenHarness screen;
-    ASSERT_TRUE(screen.started);
-    ASSERT_TRUE(screen.connectPhone());
-    const QByteArray name(150, 'n');
-    ASSERT_TRUE(screen.sendTarget(9, "{\"name\": \"" + name + "\"}"));
+    SendPageViewModel model = screenScenario("target_present");
+    model.status = u"Pixel  →  "_s + QString(150, u'n');
     SendPageView view;
     view.resize(480, 900);
-    SendPage::bind(view, screen.state);
-    screen.fields().build();
+    view.apply(model);
     view.show();
-    ASSERT_TRUE(spinUntil([&] { return view.status->width() > 0; }));
-    EXPECT_EQ(view.status->maximumLines(), 1);
-    EXPECT_TRUE(view.status->text().contains(u'…'));
-    EXPECT_TRUE(view.status->text().startsWith(u"Pixel"_s));
-    EXPECT_EQ(view.status->toolTip(), u"Pixel  →  "_s + QString::fromLatin1(name));
-    EXPECT_LE(view.status->fontMetrics().horizontalAdvance(view.status->text()),
-              view.status->contentsRect().width());
+    auto& status = viewPart<ElidedLabel>(view, u"status"_s);
+    ASSERT_TRUE(spinUntil([&] { return status.width() > 0; }));
+    EXPECT_EQ(status.maximumLines(), 1);
+    EXPECT_TRUE(status.text().contains(u'…'));
+    EXPECT_TRUE(status.text().startsWith(u"Pixel"_s));
+    EXPECT_TRUE(status.text().endsWith(u"nnn"_s));
+    EXPECT_EQ(status.toolTip(), u"Pixel  →  "_s + QString(150, u'n'));
+    EXPECT_LE(status.fontMetrics().horizontalAdvance(status.text()), status.contentsRect().width());
+
+    // Without a phone the status is the screen's own instruction: it wraps.
+    view.apply(screenScenario("announced"));
+    EXPECT_EQ(status.maximumLines(), 0);
 }
 
 // Hundreds of extensions fill at most a few lines; the size limit after
 // them always shows.
 TEST(View, SizeLimitShowsAfterManyExtensions)
 {
-    ScreenHarness screen;
-    ASSERT_TRUE(screen.started);
-    ASSERT_TRUE(screen.connectPhone());
-    QByteArray extensions;
-    for (int i = 0; i < 561; ++i)
-        extensions += (i ? ",.x" : ".x") + QByteArray::number(i);
-    ASSERT_TRUE(screen.sendTarget(9, "{\"extensions\": \"" + extensions + "\"}"));
     SendPageView view;
     view.resize(480, 900);
-    SendPage::bind(view, screen.state);
-    screen.fields().build();
+    view.apply(screenScenario("many_extensions"));
     view.show();
-    ASSERT_TRUE(spinUntil([&] { return view.formats->width() > 0; }));
+    auto& formats = viewPart<ElidedLabel>(view, u"formats"_s);
+    ASSERT_TRUE(spinUntil([&] { return formats.width() > 0; }));
     spinFor(std::chrono::milliseconds(20));
-    const QString shown = view.formats->text();
-    EXPECT_TRUE(shown.endsWith(u" • Até 1 MB por arquivo"_s)) << shown.toStdString();
+    const QString shown = formats.text();
+    EXPECT_TRUE(shown.endsWith(u" • Até 8 GB por arquivo"_s)) << shown.toStdString();
     EXPECT_TRUE(shown.contains(u'…'));
-    EXPECT_LE(view.formats->height(), 3 * view.formats->fontMetrics().lineSpacing() + 4);
-    EXPECT_TRUE(view.formats->fullText().startsWith(u"X0 · X1"_s));
+    EXPECT_LE(formats.height(), 3 * formats.fontMetrics().lineSpacing() + 4);
+    EXPECT_TRUE(formats.fullText().startsWith(u"AA0 · AA1"_s));
 }
 
 // The number of pixels that differ clearly between two pictures of a button.
@@ -438,48 +428,37 @@ int changedPixels(const QImage& a, const QImage& b)
 // (a ring of two pixels over a tint changes about four times its perimeter).
 TEST(View, FocusIsVisibleOnEveryButton)
 {
-    ScreenHarness screen;
-    ASSERT_TRUE(screen.started);
-    ASSERT_TRUE(screen.connectPhone());
-    ASSERT_TRUE(screen.sendTarget(9));
     SendPageView view;
     view.resize(680, 900);
-    SendPage::bind(view, screen.state);
-    screen.fields().build();
+    view.apply(screenScenario("target_present"));
     view.show();
     QApplication::setActiveWindow(&view);
     ASSERT_TRUE(spinUntil([&] { return view.isActiveWindow(); }));
-    const auto expectFocusShows = [&](QPushButton* button) {
-        ASSERT_TRUE(button->isEnabled()) << button->text().toStdString();
-        view.resultList->setFocus();
+    const auto expectFocusShows = [&](QPushButton& button) {
+        ASSERT_TRUE(button.isEnabled()) << button.text().toStdString();
         view.setFocus();
         spinFor(std::chrono::milliseconds(10));
-        const QImage without = button->grab().toImage();
-        button->setFocus(Qt::TabFocusReason);
-        ASSERT_TRUE(spinUntil([&] { return button->hasFocus(); }));
+        const QImage without = button.grab().toImage();
+        button.setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(spinUntil([&] { return button.hasFocus(); }));
         spinFor(std::chrono::milliseconds(10));
-        const QImage with = button->grab().toImage();
+        const QImage with = button.grab().toImage();
         ASSERT_EQ(with.size(), without.size());
         EXPECT_GT(changedPixels(with, without), 3 * (with.width() + with.height()))
-            << button->text().toStdString();
+            << button.text().toStdString();
     };
-    expectFocusShows(view.selectButton);
-    expectFocusShows(view.disconnectButton);
+    expectFocusShows(viewPart<QPushButton>(view, u"selectButton"_s));
+    expectFocusShows(viewPart<QPushButton>(view, u"disconnectButton"_s));
     // During a send only the cancel button takes input.
-    screen.fields()._cancellation = std::make_shared<UploadCancellation>();
-    screen.fields()._currentIndex = 1;
-    screen.fields()._totalFiles = 2;
-    screen.fields()._currentFile = u"a.mp3"_s;
-    screen.fields().build();
-    expectFocusShows(view.cancelButton);
-    screen.fields()._cancellation = nullptr;
+    view.apply(screenScenario("sending_40"));
+    expectFocusShows(viewPart<QPushButton>(view, u"cancelButton"_s));
 }
 
 // The logo is one line of two colours with no space between the words.
 TEST(View, LogoReadsZelvoraProInTwoColours)
 {
     SendPageView view;
-    const QString html = view.logo->text();
+    const QString html = viewPart<QLabel>(view, u"logo"_s).text();
     EXPECT_TRUE(html.contains(u"#f0f3f6"_s, Qt::CaseInsensitive));
     EXPECT_TRUE(html.contains(u"#ff952e"_s, Qt::CaseInsensitive));
     EXPECT_TRUE(html.contains(u"font-weight:900"_s));
@@ -487,7 +466,7 @@ TEST(View, LogoReadsZelvoraProInTwoColours)
     QTextDocument doc;
     doc.setHtml(html);
     EXPECT_EQ(doc.toPlainText(), u"ZelvoraPro"_s);
-    EXPECT_EQ(view.subtitle->text(), u"Envio de arquivos"_s);
+    EXPECT_EQ(viewPart<QLabel>(view, u"subtitle"_s).text(), u"Envio de arquivos"_s);
 }
 
 // The content is at most 680 px wide and centred in a wider window.
@@ -496,7 +475,7 @@ TEST(View, ContentIsCentredAndAtMost680Wide)
     SendPageView view;
     view.resize(1200, 800);
     view.show();
-    QWidget* content = view.card->parentWidget();
+    QWidget* content = viewPart<QFrame>(view, u"card"_s).parentWidget();
     ASSERT_TRUE(spinUntil([&] { return content->width() == 680; }));
     EXPECT_NEAR(content->x(), (1200 - 680) / 2, 1);
     EXPECT_EQ(content->height(), 800);
@@ -505,48 +484,83 @@ TEST(View, ContentIsCentredAndAtMost680Wide)
 // The file row is cut with an ellipsis at its end, anew when it is resized.
 TEST(View, LongFileNameIsElidedAtTheEnd)
 {
-    ScreenHarness screen;
-    ASSERT_TRUE(screen.started);
+    SendPageViewModel model = screenScenario("sending_40");
+    model.progressText = u"1/2 · "_s + QString(200, u'x') + u".mp3"_s;
     SendPageView view;
     view.resize(680, 800);
-    SendPage::bind(view, screen.state);
-    screen.fields()._cancellation = std::make_shared<UploadCancellation>();
-    screen.fields()._currentIndex = 1;
-    screen.fields()._totalFiles = 2;
-    screen.fields()._currentFile = QString(200, u'x') + u".mp3"_s;
-    screen.fields().build();
+    view.apply(model);
     view.show();
-    ASSERT_TRUE(spinUntil([&] { return view.progressText->width() > 0; }));
-    const QString shown = view.progressText->text();
+    auto& progressText = viewPart<ElidedLabel>(view, u"progressText"_s);
+    ASSERT_TRUE(spinUntil([&] { return progressText.width() > 0; }));
+    const QString shown = progressText.text();
     EXPECT_TRUE(shown.startsWith(u"1/2 · x"_s));
     EXPECT_TRUE(shown.endsWith(u"…"_s));
     view.resize(400, 800);
-    ASSERT_TRUE(spinUntil([&] { return view.progressText->text() != shown; }));
-    EXPECT_LT(view.progressText->text().size(), shown.size());
-    screen.fields()._cancellation = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return progressText.text() != shown; }));
+    EXPECT_LT(progressText.text().size(), shown.size());
 }
 
 // A result line is shown in full: a long one wraps onto more lines of its
-// row instead of being cut, also after the window narrows.
+// row instead of being cut.
 TEST(View, LongResultLineWrapsInsteadOfBeingCut)
 {
-    ScreenHarness screen;
-    ASSERT_TRUE(screen.started);
-    SendPageView view;
-    view.resize(480, 800);
-    SendPage::bind(view, screen.state);
     const QString longLine = QString(30, u'x') + u".mp3 · O computador não conseguiu acessar o "_s +
                              u"Android pela rede local."_s;
-    screen.fields()._log = {u"a.mp3 · ok"_s, longLine};
-    screen.fields().build();
+    SendPageViewModel model = screenScenario("target_present");
+    model.log = {u"a.mp3 · ok"_s, longLine};
+    SendPageView view;
+    view.resize(480, 800);
+    view.apply(model);
     view.show();
-    ASSERT_TRUE(spinUntil([&] { return view.resultList->viewport()->width() > 0; }));
+    auto& list = viewPart<QListWidget>(view, u"resultList"_s);
+    ASSERT_TRUE(spinUntil([&] { return list.viewport()->width() > 0; }));
     spinFor(std::chrono::milliseconds(50));
-    const auto rowHeight = [&](int row) {
-        return view.resultList->visualItemRect(view.resultList->item(row)).height();
-    };
-    EXPECT_EQ(view.resultList->item(1)->text(), longLine);
+    const auto rowHeight = [&](int row) { return list.visualItemRect(list.item(row)).height(); };
+    EXPECT_EQ(list.item(1)->text(), longLine);
     EXPECT_GT(rowHeight(1), rowHeight(0));
+}
+
+// The result list keeps what it shows while the log is the same: the very
+// same rows, and the place the user scrolled to, through every progress
+// redraw; a line added at the end adds one row and keeps the others; a new
+// batch's log replaces them all.
+TEST(View, ResultListKeepsItsRowsAndScrollWhileTheLogStays)
+{
+    SendPageViewModel model = scenario::sendingAt(2, 3, 40);
+    model.log = scenario::results(40);
+    SendPageView view;
+    view.resize(480, 800);
+    view.apply(model);
+    view.show();
+    auto& list = viewPart<QListWidget>(view, u"resultList"_s);
+    ASSERT_TRUE(spinUntil([&] { return list.verticalScrollBar()->maximum() > 0; }));
+    QList<QListWidgetItem*> rows;
+    for (int i = 0; i < list.count(); ++i)
+        rows.append(list.item(i));
+    ASSERT_EQ(rows.size(), 40);
+
+    list.scrollToTop();
+    ASSERT_EQ(list.verticalScrollBar()->value(), 0);
+    model.percent = 41;
+    model.percentText = u"41%"_s;
+    view.apply(model);
+    spinFor(std::chrono::milliseconds(20));
+    EXPECT_EQ(list.verticalScrollBar()->value(), 0);
+    ASSERT_EQ(list.count(), 40);
+    for (int i = 0; i < 40; ++i)
+        EXPECT_EQ(list.item(i), rows.at(i)) << "row " << i;
+
+    model.log.append(u"faixa 41.mp3 · Recebido"_s);
+    view.apply(model);
+    ASSERT_EQ(list.count(), 41);
+    for (int i = 0; i < 40; ++i)
+        EXPECT_EQ(list.item(i), rows.at(i)) << "row " << i;
+    EXPECT_EQ(list.item(40)->text(), u"faixa 41.mp3 · Recebido"_s);
+
+    model.log = {u"nova.mp3 · Recebido"_s};
+    view.apply(model);
+    ASSERT_EQ(list.count(), 1);
+    EXPECT_EQ(list.item(0)->text(), u"nova.mp3 · Recebido"_s);
 }
 
 // Redraw requests within one turn of the event loop make one build.
@@ -559,7 +573,7 @@ TEST(View, RedrawRequestsAreCoalesced)
     spinFor(std::chrono::milliseconds(20));
     const int before = screen.state->builds();
     for (int i = 0; i < 10; ++i)
-        screen.fields().setState([&] { screen.fields()._percent = i; });
+        screen.state->requestRedraw();
     ASSERT_TRUE(spinUntil([&] { return screen.state->builds() > before; }));
     spinFor(std::chrono::milliseconds(20));
     EXPECT_EQ(screen.state->builds(), before + 1);

@@ -1,0 +1,300 @@
+// What the send screen shows, as a table: the owners' snapshots, the
+// screen's flags and the link's destination and device in, the whole view
+// model out, every field a literal.
+#include "destination.h"
+#include "param_name.h"
+#include "qt_print.h"
+#include "view_model.h"
+
+#include <QUrl>
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+// The table names only the fields a row sets; the rest keep their defaults,
+// empty texts included.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+namespace {
+
+// What the link holds: nothing, a phone without a library, or a target.
+enum class Link { none, idle, target };
+
+struct ModelCase {
+    AnnouncementSnapshot announcement;
+    BatchSnapshot batch = {};
+    PageFlags flags = {};
+    Link link = Link::none;
+    SendPageViewModel expected;
+};
+
+const QString starting = u"Preparando a conexão…"_s;
+const QString announced = u"No Android, toque em Importar pelo aplicativo e selecione Mac 0427."_s;
+const QString idle = u"Conectado a Pixel. Abra uma biblioteca no Android."_s;
+const QString target = u"Pixel  →  Músicas"_s;
+const QString formats = u"MP3 · WAV • Até 1 MB por arquivo"_s;
+const QString dropHere = u"Arraste e solte os arquivos aqui para enviar"_s;
+const QString sending = u"Envio em andamento"_s;
+const QString connectFirst = u"Conecte um destino para soltar arquivos"_s;
+const QString startFailed = u"Não foi possível anunciar o computador na rede."_s;
+const QString figures = u"1,6 GB de 4,0 GB · 85 MB/s · cerca de 29 s restantes"_s;
+
+const AnnouncementSnapshot before{u"Mac 0427"_s, false, {}};
+const AnnouncementSnapshot running{u"Mac 0427"_s, true, {}};
+
+// A batch of `total` files at `percent` of file `index`, its figures known.
+BatchSnapshot batch(qint64 index, qint64 total, qint64 percent)
+{
+    return {.running = true,
+            .currentFile = u"song.mp3"_s,
+            .currentIndex = index,
+            .totalFiles = total,
+            .percent = percent,
+            .figures = figures};
+}
+
+BatchSnapshot cancelled(BatchSnapshot batch)
+{
+    batch.cancelled = true;
+    return batch;
+}
+
+BatchSnapshot remainingCancelled(BatchSnapshot batch)
+{
+    batch.cancelRemaining = true;
+    return batch;
+}
+
+const Labelled<ModelCase> cases[] = {
+    {"start",
+     {.announcement = before,
+      .expected = {.name = u"Mac 0427"_s, .status = starting, .dropText = connectFirst}}},
+    {"announced",
+     {.announcement = running,
+      .expected = {.name = u"Mac 0427"_s, .status = announced, .dropText = connectFirst}}},
+    {"phone idle",
+     {.announcement = running,
+      .link = Link::idle,
+      .expected = {.name = u"Mac 0427"_s,
+                   .status = idle,
+                   .dropText = connectFirst,
+                   .disconnectVisible = true,
+                   .disconnectEnabled = true}}},
+    {"target present",
+     {.announcement = running,
+      .link = Link::target,
+      .expected = {.name = u"Mac 0427"_s,
+                   .status = target,
+                   .formats = formats,
+                   .dropText = dropHere,
+                   .dropEnabled = true,
+                   .disconnectVisible = true,
+                   .disconnectEnabled = true}}},
+    {"dragging over a target",
+     {.announcement = running,
+      .flags = {.dragging = true},
+      .link = Link::target,
+      .expected = {.name = u"Mac 0427"_s,
+                   .status = target,
+                   .formats = formats,
+                   .dropText = dropHere,
+                   .dropEnabled = true,
+                   .highlighted = true,
+                   .disconnectVisible = true,
+                   .disconnectEnabled = true}}},
+    {"start-up error wins over a target",
+     {.announcement = {u"Mac 0427"_s, true, startFailed},
+      .link = Link::target,
+      .expected = {.name = u"Mac 0427"_s,
+                   .status = startFailed,
+                   .failed = true,
+                   .formats = formats,
+                   .dropText = dropHere,
+                   .dropEnabled = true,
+                   .disconnectVisible = true,
+                   .disconnectEnabled = true}}},
+    {"start-up error before the announcement",
+     {.announcement = {u"Mac 0427"_s, false, startFailed},
+      .expected = {.name = u"Mac 0427"_s,
+                   .status = startFailed,
+                   .failed = true,
+                   .dropText = connectFirst}}},
+    {"panel showing over a target",
+     {.announcement = running,
+      .flags = {.picking = true},
+      .link = Link::target,
+      .expected = {.name = u"Mac 0427"_s,
+                   .status = target,
+                   .formats = formats,
+                   .dropText = connectFirst,
+                   .disconnectVisible = true,
+                   .disconnectEnabled = true}}},
+    {"batch at 40 percent",
+     {.announcement = running,
+      .batch = batch(2, 3, 40),
+      .link = Link::target,
+      .expected = {.name = u"Mac 0427"_s,
+                   .status = target,
+                   .formats = formats,
+                   .dropText = sending,
+                   .disconnectVisible = true,
+                   .progressVisible = true,
+                   .progressText = u"2/3 · song.mp3"_s,
+                   .percentText = u"40%"_s,
+                   .percent = 40,
+                   .cancelLabel = u"Cancelar"_s,
+                   .cancelEnabled = true,
+                   .figures = figures}}},
+    {"last file at 99 percent",
+     {.announcement = running,
+      .batch = batch(3, 3, 99),
+      .link = Link::target,
+      .expected = {.name = u"Mac 0427"_s,
+                   .status = target,
+                   .formats = formats,
+                   .dropText = sending,
+                   .disconnectVisible = true,
+                   .progressVisible = true,
+                   .progressText = u"3/3 · song.mp3"_s,
+                   .percentText = u"99%"_s,
+                   .percent = 99,
+                   .cancelLabel = u"Cancelar"_s,
+                   .cancelEnabled = true,
+                   .figures = figures}}},
+    {"not the last file at 100 percent",
+     {.announcement = running,
+      .batch = batch(1, 3, 100),
+      .link = Link::target,
+      .expected = {.name = u"Mac 0427"_s,
+                   .status = target,
+                   .formats = formats,
+                   .dropText = sending,
+                   .disconnectVisible = true,
+                   .progressVisible = true,
+                   .progressText = u"1/3 · song.mp3"_s,
+                   .percentText = u"100%"_s,
+                   .percent = 100,
+                   .cancelLabel = u"Cancelar restantes"_s,
+                   .cancelEnabled = true,
+                   .waitingVisible = true}}},
+    {"remaining cancelled at 100 percent",
+     {.announcement = running,
+      .batch = remainingCancelled(batch(1, 3, 100)),
+      .link = Link::target,
+      .expected = {.name = u"Mac 0427"_s,
+                   .status = target,
+                   .formats = formats,
+                   .dropText = sending,
+                   .disconnectVisible = true,
+                   .progressVisible = true,
+                   .progressText = u"1/3 · song.mp3"_s,
+                   .percentText = u"100%"_s,
+                   .percent = 100,
+                   .cancelLabel = u"Cancelar restantes"_s,
+                   .waitingVisible = true}}},
+    {"last file at 100 percent",
+     {.announcement = running,
+      .batch = batch(3, 3, 100),
+      .link = Link::target,
+      .expected = {.name = u"Mac 0427"_s,
+                   .status = target,
+                   .formats = formats,
+                   .dropText = sending,
+                   .disconnectVisible = true,
+                   .progressVisible = true,
+                   .progressText = u"3/3 · song.mp3"_s,
+                   .percentText = u"100%"_s,
+                   .percent = 100,
+                   .cancelLabel = u"Cancelar"_s,
+                   .waitingVisible = true}}},
+    {"cancelled below 100 percent",
+     {.announcement = running,
+      .batch = cancelled(batch(2, 3, 40)),
+      .link = Link::target,
+      .expected = {.name = u"Mac 0427"_s,
+                   .status = target,
+                   .formats = formats,
+                   .dropText = sending,
+                   .disconnectVisible = true,
+                   .progressVisible = true,
+                   .progressText = u"2/3 · song.mp3"_s,
+                   .percentText = u"40%"_s,
+                   .percent = 40,
+                   .cancelLabel = u"Cancelar"_s,
+                   .figures = figures}}},
+    {"batch after the phone left",
+     {.announcement = running,
+      .batch = batch(1, 1, 10),
+      .expected = {.name = u"Mac 0427"_s,
+                   .status = announced,
+                   .dropText = sending,
+                   .progressVisible = true,
+                   .progressText = u"1/1 · song.mp3"_s,
+                   .percentText = u"10%"_s,
+                   .percent = 10,
+                   .cancelLabel = u"Cancelar"_s,
+                   .cancelEnabled = true,
+                   .figures = figures}}},
+    {"results after a batch",
+     {.announcement = running,
+      .batch = {.log = {u"a.mp3 · ok"_s, u"b.mp3 · Falha no envio."_s}},
+      .link = Link::target,
+      .expected = {.name = u"Mac 0427"_s,
+                   .status = target,
+                   .formats = formats,
+                   .dropText = dropHere,
+                   .dropEnabled = true,
+                   .disconnectVisible = true,
+                   .disconnectEnabled = true,
+                   .log = {u"a.mp3 · ok"_s, u"b.mp3 · Falha no envio."_s}}}},
+};
+
+class ViewModelTable : public testing::TestWithParam<Labelled<ModelCase>> {};
+
+TEST_P(ViewModelTable, ShowsTheState)
+{
+    const ModelCase& c = GetParam().is;
+    const Destination library(u"Pixel"_s, u"Músicas"_s, {u".mp3"_s, u".wav"_s}, 1 << 20,
+                              QUrl(u"http://127.0.0.1:9/r/upload"_s), u"s"_s);
+    const std::optional<QString> device =
+        c.link == Link::none ? std::nullopt : std::optional(u"Pixel"_s);
+    const SendPageViewModel model = viewModel(c.announcement, c.batch, c.flags,
+                                              c.link == Link::target ? &library : nullptr, device);
+    const SendPageViewModel& expected = c.expected;
+
+    EXPECT_EQ(model.name, expected.name);
+    EXPECT_EQ(model.status, expected.status);
+    EXPECT_EQ(model.failed, expected.failed);
+    EXPECT_EQ(model.formats, expected.formats);
+    EXPECT_EQ(model.dropText, expected.dropText);
+    EXPECT_EQ(model.dropEnabled, expected.dropEnabled);
+    EXPECT_EQ(model.highlighted, expected.highlighted);
+    EXPECT_EQ(model.disconnectVisible, expected.disconnectVisible);
+    EXPECT_EQ(model.disconnectEnabled, expected.disconnectEnabled);
+    EXPECT_EQ(model.progressVisible, expected.progressVisible);
+    EXPECT_EQ(model.progressText, expected.progressText);
+    EXPECT_EQ(model.percentText, expected.percentText);
+    EXPECT_EQ(model.percent, expected.percent);
+    EXPECT_EQ(model.cancelLabel, expected.cancelLabel);
+    EXPECT_EQ(model.cancelEnabled, expected.cancelEnabled);
+    EXPECT_EQ(model.waitingVisible, expected.waitingVisible);
+    EXPECT_EQ(model.figures, expected.figures);
+    EXPECT_EQ(model.log, expected.log);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ViewModelTable, testing::ValuesIn(cases), ParamName());
+
+// The phone's target replaced while the panel shows: the status and formats
+// follow the new destination at once; the zone still takes nothing.
+TEST(ViewModel, NewTargetUnderThePanelShowsAtOnceButTakesNoDrop)
+{
+    const Destination photos(u"Galaxy"_s, u"Fotos"_s, {u".jpg"_s}, qint64(2) << 30,
+                             QUrl(u"http://127.0.0.1:9/r/upload"_s), u"s"_s);
+    const SendPageViewModel model = viewModel(running, {}, {.picking = true}, &photos, u"Galaxy"_s);
+    EXPECT_EQ(model.status, u"Galaxy  →  Fotos"_s);
+    EXPECT_EQ(model.formats, u"JPG • Até 2 GB por arquivo"_s);
+    EXPECT_EQ(model.dropText, connectFirst);
+    EXPECT_FALSE(model.dropEnabled);
+}
+
+} // namespace
