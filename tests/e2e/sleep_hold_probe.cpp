@@ -23,6 +23,7 @@
 #include "linux/dbus_sleep_inhibitor.h"
 #include "platform_services.h"
 #include "probe_console.h"
+#include "screen_end.h"
 #include "scripted_http_endpoint.h"
 #include "scripted_phone.h"
 #include "send_page_state.h"
@@ -185,8 +186,7 @@ private:
     void quit()
     {
         _watch.stop();
-        _state->dispose();
-        spinUntil([this] { return _state.use_count() == 1 && _state->host()->closed(); });
+        endScreen(_state);
         QCoreApplication::exit(0);
     }
 

@@ -3,6 +3,7 @@
 #include "dnssd_broadcaster.h"
 #include "main_window.h"
 #include "platform_services.h"
+#include "screen_end.h"
 #include "scripted_phone.h"
 #include "send_page.h"
 #include "send_page_state.h"
@@ -97,7 +98,7 @@ TEST(MainWindow, KeepsItsFrameRegistersServicesAndStartsTheAppNextTurn)
     EXPECT_EQ(window->geometry().size(), MainWindow::initialSize(window->screen()));
     EXPECT_NE(services.filePanel, nullptr);
     EXPECT_EQ(window->windowTitle(), u"Zelvora Pro · Envio"_s);
-    const std::shared_ptr<SendPageState> state = page->state();
+    std::shared_ptr<SendPageState> state = page->state();
     ASSERT_NE(state, nullptr);
     // No daemon answers: the start fails and says so.
     ASSERT_TRUE(spinUntil([&] { return state->announcement().error.has_value(); }));
@@ -108,7 +109,7 @@ TEST(MainWindow, KeepsItsFrameRegistersServicesAndStartsTheAppNextTurn)
     ASSERT_TRUE(spinUntil([&] { return window.isNull(); }));
     EXPECT_FALSE(state->alive());
     EXPECT_TRUE(state->host()->closed());
-    ASSERT_TRUE(spinUntil([&] { return state.use_count() == 1; }));
+    ASSERT_TRUE(endScreen(state));
     PlatformServices::instance() = saved;
 }
 

@@ -96,7 +96,7 @@ TEST_P(EveryEnd, LetsSleepGoAndTellsTheSummary)
     } else {
         // The screen is gone: let go at once, not when the upload unwinds.
         EXPECT_FALSE(inhibitor->holding());
-        ASSERT_TRUE(spinUntil([&] { return screen->state.use_count() == 1; }));
+        ASSERT_TRUE(spinUntil([&] { return screen->host().closed(); }));
     }
     EXPECT_EQ(inhibitor->holds, 1);
     EXPECT_EQ(inhibitor->releases, 1);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fake_broadcaster.h"
+#include "screen_end.h"
 #include "send_page_state.h"
 #include "spin.h"
 
@@ -23,12 +24,7 @@ protected:
     {
         for (auto& step : script->steps)
             step.hold = false;
-        if (state) {
-            if (state->alive())
-                state->dispose();
-            EXPECT_TRUE(spinUntil([&] { return state.use_count() == 1; }))
-                << "a wait of the start-up never ended";
-        }
+        EXPECT_TRUE(endScreen(state)) << "a wait of the start-up never ended";
         PlatformServices::instance().broadcaster = previous;
     }
 

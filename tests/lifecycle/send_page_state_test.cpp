@@ -110,7 +110,7 @@ TEST_P(DisposedDuring, EndsQuietlyAndStopsWhatWasInitialised)
     state->dispose();
     if (c.heldOp >= 0)
         script->release(Op(c.heldOp));
-    ASSERT_TRUE(spinUntil([&] { return state.use_count() == 1 && script->pending == 0; }));
+    ASSERT_TRUE(spinUntil([&] { return script->pending == 0; }));
 
     QStringList journal = script->journal;
     if (c.heldOp >= 0 && !journal.isEmpty())
@@ -179,9 +179,9 @@ TEST_P(StartFailure, ClosesTheHostAndShowsTheMessageForGood)
                  late.readAtLeast(3, std::chrono::milliseconds(300)) == "OK\n");
 
     state->dispose();
-    ASSERT_TRUE(spinUntil([&] { return state.use_count() == 1; }));
-    EXPECT_EQ(script->count(u"stop done"_s), c.kept ? 1 : 0);
     EXPECT_EQ(*state->announcement().error, startFailed);
+    ASSERT_TRUE(endScreen(state));
+    EXPECT_EQ(script->count(u"stop done"_s), c.kept ? 1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StartFailure,
@@ -218,8 +218,7 @@ TEST_F(Lifecycle, ChangeCallbackAfterDisposeDoesNothing)
     EXPECT_EQ(state->builds(), builds);
 
     // Nor once the state itself is gone.
-    ASSERT_TRUE(spinUntil([&] { return state.use_count() == 1; }));
-    state.reset();
+    ASSERT_TRUE(endScreen(state));
     onChanged();
     spinFor(std::chrono::milliseconds(20));
 }
@@ -272,7 +271,7 @@ TEST_F(Lifecycle, SystemDrawGivesANameOfFourDigits)
         EXPECT_TRUE(pattern.match(drawn->announcement().name).hasMatch())
             << drawn->announcement().name.toStdString();
         drawn->dispose();
-        ASSERT_TRUE(spinUntil([&] { return drawn.use_count() == 1; }));
+        ASSERT_TRUE(endScreen(drawn));
     }
 }
 

@@ -1,11 +1,11 @@
 // The send queue against a scripted phone over loopback: its control
 // connection names the target, its HTTP endpoint takes the uploads.
-#include "../control/qt_print.h"
 #include "batch_over_phone.h"
 #include "detached.h"
 #include "fake_services.h"
 #include "file_chunk_source.h"
 #include "log_categories.h"
+#include "qt_print.h"
 #include "scripted_chunk_source.h"
 #include "scripted_http_endpoint.h"
 #include "task_wait.h"
@@ -522,7 +522,8 @@ TEST_F(QueueTest, DisposedDuringABatchChangesNothingAndStillStopsAccess)
     const int builds = screen->state->builds();
     screen->state->dispose();
     ASSERT_TRUE(spinUntil([&] { return bookmarks->stops == 1; }));
-    ASSERT_TRUE(spinUntil([&] { return screen->state.use_count() == 1; }));
+    // What the batch does after the last stop of access must change nothing.
+    spinFor(50ms);
     EXPECT_EQ(batch().log, log);
     EXPECT_EQ(batch().percent, percent);
     EXPECT_TRUE(batch().running); // no state change ended the batch

@@ -163,8 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
         CraftedCase{"plain", u"a.mp3"_s, u"Recebido"_s, u"a.mp3 · Recebido"_s},
         CraftedCase{"forged_line_in_name", u"falso.mp3 · Recebido\nx.txt"_s, u"Falhou"_s,
                     u"falso.mp3 · Recebido\u240Ax.txt · Falhou"_s},
-        CraftedCase{"line_separator_in_name", u"a\u2028b.mp3"_s, u"ok"_s,
-                    u"a\uFFFDb.mp3 · ok"_s},
+        CraftedCase{"line_separator_in_name", u"a\u2028b.mp3"_s, u"ok"_s, u"a\uFFFDb.mp3 · ok"_s},
         CraftedCase{"paragraph_separator_and_nel", u"a\u2029b\u0085.mp3"_s, u"ok"_s,
                     u"a\uFFFDb\uFFFD.mp3 · ok"_s},
         CraftedCase{"line_break_in_reply", u"a.mp3"_s, u"ok\r\nb.mp3 · Recebido"_s,
@@ -175,15 +174,14 @@ INSTANTIATE_TEST_SUITE_P(
                     u"\u2068x\uFFFD\u202E.mp3\u2069 · ok"_s},
         CraftedCase{"hebrew_name", u"\u05E9\u05D9\u05E8.mp3"_s, u"ok"_s,
                     u"\u2068\u05E9\u05D9\u05E8.mp3\u2069 · ok"_s},
-        CraftedCase{"tab_and_delete", u"a\tb\u007F.mp3"_s, u"ok"_s,
-                    u"a\u2409b\u2421.mp3 · ok"_s}),
+        CraftedCase{"tab_and_delete", u"a\tb\u007F.mp3"_s, u"ok"_s, u"a\u2409b\u2421.mp3 · ok"_s}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // A failure's line treats the name and the phone's words the same way.
 TEST(Outcome, FailureLinesShowOutsideTextsSafely)
 {
-    const auto outcome = UploadOutcome::of(
-        std::make_exception_ptr(HttpError(u"Sem espaço\nok"_s)), u"x\n.mp3"_s, 0);
+    const auto outcome =
+        UploadOutcome::of(std::make_exception_ptr(HttpError(u"Sem espaço\nok"_s)), u"x\n.mp3"_s, 0);
     ASSERT_TRUE(outcome.has_value());
     EXPECT_EQ(outcome->lines, QStringList{u"x\u240A.mp3 · Sem espaço\u240Aok"_s});
 }

@@ -54,7 +54,7 @@ TEST(FileDialogScreenshot, Saved)
     ASSERT_TRUE(screen.sendTarget(9, R"({"maxBytes": 8589934592})"));
     SendPageView view;
     SendPage::bind(view, screen.state);
-    screen.fields().build();
+    screen.state->build();
     view.resize(720, 820);
     view.move(0, 0);
     view.show();

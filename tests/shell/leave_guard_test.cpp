@@ -2,6 +2,7 @@
 // scripted phone whose reply is held so that the batch stays running.
 #include "app_main.h"
 #include "leave_guard.h"
+#include "screen_end.h"
 #include "scripted_http_endpoint.h"
 #include "scripted_phone.h"
 #include "send_page.h"
@@ -60,7 +61,7 @@ protected:
     void TearDown() override
     {
         delete guarded.data();
-        spinUntil([&] { return state.use_count() == 1; });
+        endScreen(state);
         PlatformServices::instance().broadcaster = nullptr;
     }
 

@@ -2,6 +2,7 @@
 #include "captured_stderr.h"
 #include "fake_broadcaster.h"
 #include "platform_services.h"
+#include "screen_end.h"
 #include "scripted_phone.h"
 #include "send_page.h"
 #include "send_page_view.h"
@@ -66,7 +67,7 @@ protected:
 TEST_F(Shell, SendPageStartsItsStateAndDisposesItOnDestruction)
 {
     auto page = std::make_unique<SendPage>();
-    const std::shared_ptr<SendPageState> state = page->state();
+    std::shared_ptr<SendPageState> state = page->state();
     EXPECT_TRUE(state->alive());
     EXPECT_GE(state->builds(), 1) << "the first build follows initState";
     EXPECT_TRUE(state->announcement().name.startsWith(u"Mac "_s));
@@ -93,7 +94,7 @@ TEST_F(Shell, SendPageStartsItsStateAndDisposesItOnDestruction)
     page.reset();
     EXPECT_FALSE(state->alive());
     EXPECT_TRUE(state->host()->closed());
-    ASSERT_TRUE(spinUntil([&] { return state.use_count() == 1; }));
+    ASSERT_TRUE(endScreen(state));
     EXPECT_EQ(script->count(u"stop done"_s), 1);
 }
 
