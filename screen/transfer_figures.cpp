@@ -3,6 +3,7 @@
 #include "figures_text.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 using namespace Qt::Literals::StringLiterals;
@@ -17,6 +18,11 @@ void TransferFigures::start(qint64 total)
     _samples.clear();
     _samples.push_back({_startMs, 0});
     _lastRedrawMs.reset();
+    _settledSum = 0;
+    _settledWeight = 0;
+    _settledAtMs = _startMs;
+    _settledSent = 0;
+    _shownLeft.reset();
 }
 
 bool TransferFigures::report(qint64 sent)
@@ -30,6 +36,8 @@ bool TransferFigures::report(qint64 sent)
     else
         _samples.push_back({now, _sent});
     forgetBefore(now - windowMs);
+    settle(now);
+    steerShownLeft(now);
 
     if (_lastRedrawMs && now - *_lastRedrawMs < redrawIntervalMs)
         return false;
@@ -70,12 +78,87 @@ std::optional<double> TransferFigures::speed() const
     return std::max(0.0, bytes) * 1000.0 / double(span);
 }
 
+void TransferFigures::settle(qint64 now)
+{
+    // Reports within one millisecond are one report: their bytes wait for
+    // the next one that comes later.
+    if (now <= _settledAtMs)
+        return;
+    const double span = double(now - _settledAtMs);
+    const double keep = std::exp(-span / double(settlingMs));
+    const double rate = double(_sent - _settledSent) * 1000.0 / span;
+    // A burst after a gap weighs as its bytes spread over the gap, so a
+    // link that acknowledges in bursts settles at its mean rate.
+    _settledSum = _settledSum * keep + (1.0 - keep) * rate;
+    _settledWeight = _settledWeight * keep + (1.0 - keep);
+    _settledAtMs = now;
+    _settledSent = _sent;
+}
+
+std::optional<double> TransferFigures::settledSpeed() const
+{
+    const qint64 now = _clock();
+    if (now - _startMs < settleMs)
+        return std::nullopt;
+    // The silence since the last report, as if settled now with no bytes.
+    const double keep =
+        std::exp(-double(std::max<qint64>(0, now - _settledAtMs)) / double(settlingMs));
+    const double weight = _settledWeight * keep + (1.0 - keep);
+    if (weight <= 0)
+        return std::nullopt;
+    return std::max(0.0, _settledSum * keep / weight);
+}
+
+std::optional<double> TransferFigures::estimatedSecondsLeft() const
+{
+    const std::optional<double> rate = settledSpeed();
+    if (!rate || *rate <= 0)
+        return std::nullopt;
+    return double(_total - _sent) / *rate;
+}
+
+double TransferFigures::countedDown(qint64 now) const
+{
+    return std::max(0.0, _shownLeft->seconds - double(now - _shownLeft->atMs) / 1000.0);
+}
+
+void TransferFigures::steerShownLeft(qint64 now)
+{
+    const std::optional<double> rate = speed();
+    const std::optional<double> estimate = estimatedSecondsLeft();
+    if (!rate || *rate <= 0 || !estimate) {
+        _shownLeft.reset();
+        return;
+    }
+    if (!_shownLeft) {
+        _shownLeft = ShownLeft{now, *estimate};
+        return;
+    }
+    const double counted = countedDown(now);
+    const double gap = *estimate - counted;
+    if (std::abs(gap) > std::max(jumpShare * counted, double(jumpFloorMs) / 1000.0)) {
+        // The link changed: a countdown that slews would take too long.
+        _shownLeft = ShownLeft{now, *estimate};
+        return;
+    }
+    // Pull towards the estimate, by no more than the time counted down
+    // since the last pull: the countdown may pause or run at double speed,
+    // but what it shows never goes up.
+    const double since = double(now - _shownLeft->atMs) / 1000.0;
+    const double pull = gap * (1.0 - std::exp(-since * 1000.0 / double(followMs)));
+    _shownLeft = ShownLeft{now, counted + std::clamp(pull, -since, since)};
+}
+
 std::optional<double> TransferFigures::secondsLeft() const
 {
     const std::optional<double> rate = speed();
     if (!rate || *rate <= 0)
         return std::nullopt;
-    return double(_total - _sent) / *rate;
+    if (_sent >= _total)
+        return 0.0;
+    if (_shownLeft)
+        return countedDown(_clock());
+    return estimatedSecondsLeft();
 }
 
 QString TransferFigures::text() const
