@@ -145,9 +145,9 @@ struct Stretch {
     bool operator==(const Stretch&) const = default;
 };
 
-void PrintTo(const Stretch& run, std::ostream* out)
+void PrintTo(const Stretch& stretch, std::ostream* out)
 {
-    *out << run.timeLeft.toStdString() << " x" << run.readings;
+    *out << stretch.timeLeft.toStdString() << " x" << stretch.readings;
 }
 
 struct Readings {
