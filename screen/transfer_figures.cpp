@@ -67,14 +67,26 @@ double TransferFigures::sentAt(qint64 atMs) const
     return double(_samples.back().sent);
 }
 
+bool TransferFigures::stalled(qint64 now) const
+{
+    return now - _samples.back().atMs >= windowMs;
+}
+
 std::optional<double> TransferFigures::speed() const
 {
     const qint64 now = _clock();
-    const qint64 elapsed = now - _startMs;
-    if (elapsed < settleMs)
+    if (now - _startMs < settleMs)
         return std::nullopt;
-    const qint64 span = std::min(elapsed, windowMs);
-    const double bytes = sentAt(now) - sentAt(now - span);
+    if (stalled(now))
+        return 0.0;
+    // The window ends at the last report, not now: the bytes of the chunk
+    // being written are on their way, and counting its time without them
+    // would read a steady link slower between each report and the next.
+    const qint64 end = _samples.back().atMs;
+    const qint64 span = std::min(end - _startMs, windowMs);
+    if (span <= 0)
+        return 0.0;
+    const double bytes = double(_samples.back().sent) - sentAt(end - span);
     return std::max(0.0, bytes) * 1000.0 / double(span);
 }
 
@@ -100,9 +112,10 @@ std::optional<double> TransferFigures::settledSpeed() const
     const qint64 now = _clock();
     if (now - _startMs < settleMs)
         return std::nullopt;
-    // The silence since the last report, as if settled now with no bytes.
+    // As the speed shown, the average holds between reports; in a stall the
+    // silence since the last report counts, as if settled now with no bytes.
     const double keep =
-        std::exp(-double(std::max<qint64>(0, now - _settledAtMs)) / double(settlingMs));
+        stalled(now) ? std::exp(-double(now - _settledAtMs) / double(settlingMs)) : 1.0;
     const double weight = _settledWeight * keep + (1.0 - keep);
     if (weight <= 0)
         return std::nullopt;

@@ -51,11 +51,12 @@ public:
     // on the first report of a file, then at most once per redraw interval.
     bool report(qint64 sent);
 
-    // Bytes per second over the last window, once a second of data exists.
+    // Bytes per second over the window up to the last report, once a second
+    // of data exists; zero once a window has passed without a report.
     std::optional<double> speed() const;
     // Bytes per second averaged over the whole file so far, recent seconds
-    // weighing most (time constant `settlingMs`); silence since the last
-    // report counts as nothing sent. Known from the same second as `speed`.
+    // weighing most (time constant `settlingMs`); in a stall the silence
+    // counts as nothing sent. Known from the same second as `speed`.
     // Steady enough to divide a batch's remaining bytes by.
     std::optional<double> settledSpeed() const;
     // The time left as shown: seconds until the file is out at the settled
@@ -76,6 +77,8 @@ private:
     // them; nothing more is assumed sent after the last one.
     double sentAt(qint64 atMs) const;
     void forgetBefore(qint64 atMs);
+    // No byte for a window: the speed reads zero.
+    bool stalled(qint64 now) const;
     void settle(qint64 now);
     std::optional<double> estimatedSecondsLeft() const;
     double countedDown(qint64 now) const;

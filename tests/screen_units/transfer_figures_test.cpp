@@ -29,6 +29,23 @@ std::vector<Report> steady(qint64 fromMs, qint64 toMs, qint64 everyMs, qint64 by
     return reports;
 }
 
+// A report of `bytes` after each gap of `gapsMs` in turn, over and over, from
+// `fromMs` (exclusive) to `toMs` (inclusive), starting from `sentAtFrom`:
+// a link that acknowledges in bursts.
+std::vector<Report> bursts(qint64 fromMs, qint64 toMs, std::vector<qint64> gapsMs, qint64 bytes,
+                           qint64 sentAtFrom = 0)
+{
+    std::vector<Report> reports;
+    qint64 sent = sentAtFrom;
+    for (qint64 t = fromMs, i = 0; t + gapsMs[std::size_t(i)] <= toMs;
+         i = (i + 1) % qint64(gapsMs.size())) {
+        t += gapsMs[std::size_t(i)];
+        sent += bytes;
+        reports.push_back({t, sent});
+    }
+    return reports;
+}
+
 std::vector<Report> operator+(std::vector<Report> first, const std::vector<Report>& second)
 {
     first.insert(first.end(), second.begin(), second.end());
@@ -79,11 +96,16 @@ INSTANTIATE_TEST_SUITE_P(
                  u"68 MB de 4,0 GB"_s, 3},
         Sequence{"speed from the first second on", 4 * gib, steady(0, 1000, 100, 85 * mib), 1000,
                  u"85 MB de 4,0 GB · 85 MB/s · cerca de 47 s restantes"_s, 4},
-        // Reports stop after 5 s: one second on, the window [3 s, 6 s] holds
-        // two seconds of sending, and the 43 s left at 5 s have counted down
-        // by one; three seconds on the window holds none.
+        // Reports stop after 5 s: one second on, the speed is still that of
+        // the window up to the last report, and the 43 s left at 5 s have
+        // counted down by one; three seconds on the speed reads zero.
         Sequence{"stall, one second in", 4 * gib, steady(0, 5000, 100, 85 * mib), 6000,
-                 u"425 MB de 4,0 GB · 57 MB/s · cerca de 42 s restantes"_s, 17},
+                 u"425 MB de 4,0 GB · 85 MB/s · cerca de 42 s restantes"_s, 17},
+        // A slow link reports a 4 MiB chunk every 700 ms (5,7 MiB/s). Read
+        // 600 ms after a report, the speed is still the link's: the chunk on
+        // its way is not counted as time without bytes.
+        Sequence{"read between chunk reports", 512 * mib, bursts(0, 10000, {700}, 4 * mib), 10400,
+                 u"56 MB de 512 MB · 5,7 MB/s · cerca de 1 min restante"_s, 14},
         Sequence{"stall, speed zero, no time left", 4 * gib, steady(0, 5000, 100, 85 * mib), 8000,
                  u"425 MB de 4,0 GB · 0 B/s"_s, 17},
         // The network speeds up from 10 to 100 MiB/s at 3 s: the speed shown
@@ -112,23 +134,6 @@ INSTANTIATE_TEST_SUITE_P(
         Sequence{"above 4 GiB", 6 * gib, steady(0, 5000, 250, gib), 5000,
                  u"5,0 GB de 6,0 GB · 1,0 GB/s · cerca de 1 s restante"_s, 20}),
     ParamName());
-
-// A report of `bytes` after each gap of `gapsMs` in turn, over and over, from
-// `fromMs` (exclusive) to `toMs` (inclusive), starting from `sentAtFrom`:
-// a link that acknowledges in bursts.
-std::vector<Report> bursts(qint64 fromMs, qint64 toMs, std::vector<qint64> gapsMs, qint64 bytes,
-                           qint64 sentAtFrom = 0)
-{
-    std::vector<Report> reports;
-    qint64 sent = sentAtFrom;
-    for (qint64 t = fromMs, i = 0; t + gapsMs[std::size_t(i)] <= toMs;
-         i = (i + 1) % qint64(gapsMs.size())) {
-        t += gapsMs[std::size_t(i)];
-        sent += bytes;
-        reports.push_back({t, sent});
-    }
-    return reports;
-}
 
 // The time left of a line ("cerca de 6 min restantes"), or "none".
 QString timeLeftOf(const QString& line)
