@@ -18,8 +18,7 @@ void TransferFigures::start(qint64 total)
     _samples.clear();
     _samples.push_back({_startMs, 0});
     _lastRedrawMs.reset();
-    _settledSum = 0;
-    _settledWeight = 0;
+    _settled = {};
     _settledAtMs = _startMs;
     _settledSent = 0;
     _shownLeft.reset();
@@ -67,9 +66,26 @@ double TransferFigures::sentAt(qint64 atMs) const
     return double(_samples.back().sent);
 }
 
+qint64 TransferFigures::longestGap() const
+{
+    qint64 longest = 0;
+    for (std::size_t i = 1; i < _samples.size(); ++i)
+        longest = std::max(longest, _samples[i].atMs - _samples[i - 1].atMs);
+    return longest;
+}
+
+qint64 TransferFigures::windowEnd(qint64 now) const
+{
+    // Progress comes once per chunk written. Until the next report is later
+    // than any gap between reports in the window, the chunk on its way is
+    // taken as coming, and its time is not counted as time without bytes;
+    // after that, the silence counts.
+    return std::max(_samples.back().atMs, now - longestGap());
+}
+
 bool TransferFigures::stalled(qint64 now) const
 {
-    return now - _samples.back().atMs >= windowMs;
+    return windowEnd(now) - _samples.back().atMs >= windowMs;
 }
 
 std::optional<double> TransferFigures::speed() const
@@ -77,32 +93,33 @@ std::optional<double> TransferFigures::speed() const
     const qint64 now = _clock();
     if (now - _startMs < settleMs)
         return std::nullopt;
-    if (stalled(now))
-        return 0.0;
-    // The window ends at the last report, not now: the bytes of the chunk
-    // being written are on their way, and counting its time without them
-    // would read a steady link slower between each report and the next.
-    const qint64 end = _samples.back().atMs;
+    const qint64 end = windowEnd(now);
     const qint64 span = std::min(end - _startMs, windowMs);
     if (span <= 0)
         return 0.0;
-    const double bytes = double(_samples.back().sent) - sentAt(end - span);
+    const double bytes = sentAt(end) - sentAt(end - span);
     return std::max(0.0, bytes) * 1000.0 / double(span);
 }
 
-void TransferFigures::settle(qint64 now)
+TransferFigures::Settled TransferFigures::settledTo(qint64 atMs) const
 {
     // Reports within one millisecond are one report: their bytes wait for
     // the next one that comes later.
-    if (now <= _settledAtMs)
-        return;
-    const double span = double(now - _settledAtMs);
+    if (atMs <= _settledAtMs)
+        return _settled;
+    const double span = double(atMs - _settledAtMs);
     const double keep = std::exp(-span / double(settlingMs));
     const double rate = double(_sent - _settledSent) * 1000.0 / span;
     // A burst after a gap weighs as its bytes spread over the gap, so a
     // link that acknowledges in bursts settles at its mean rate.
-    _settledSum = _settledSum * keep + (1.0 - keep) * rate;
-    _settledWeight = _settledWeight * keep + (1.0 - keep);
+    return {_settled.sum * keep + (1.0 - keep) * rate, _settled.weight * keep + (1.0 - keep)};
+}
+
+void TransferFigures::settle(qint64 now)
+{
+    if (now <= _settledAtMs)
+        return;
+    _settled = settledTo(now);
     _settledAtMs = now;
     _settledSent = _sent;
 }
@@ -112,14 +129,12 @@ std::optional<double> TransferFigures::settledSpeed() const
     const qint64 now = _clock();
     if (now - _startMs < settleMs)
         return std::nullopt;
-    // As the speed shown, the average holds between reports; in a stall the
-    // silence since the last report counts, as if settled now with no bytes.
-    const double keep =
-        stalled(now) ? std::exp(-double(now - _settledAtMs) / double(settlingMs)) : 1.0;
-    const double weight = _settledWeight * keep + (1.0 - keep);
-    if (weight <= 0)
+    // As the speed shown, up to the end of its window: the wait for the
+    // chunk on its way is not counted, a longer silence is.
+    const Settled settled = settledTo(windowEnd(now));
+    if (settled.weight <= 0)
         return std::nullopt;
-    return std::max(0.0, _settledSum * keep / weight);
+    return std::max(0.0, settled.sum / settled.weight);
 }
 
 std::optional<double> TransferFigures::estimatedSecondsLeft() const

@@ -23,7 +23,8 @@ public:
 
     // The span the shown speed is averaged over: long enough to smooth a
     // burst, short enough to follow a change of network. No byte in that
-    // span is a stall: the speed reads zero and no time left is given.
+    // span (beyond the usual wait for a report) is a stall: the speed reads
+    // zero and no time left is given.
     static constexpr qint64 windowMs = 3000;
     // The time constant of the settled speed: each second weighs
     // exp(-1/10) of the next, so a burst or a gap of a second moves it by
@@ -51,8 +52,10 @@ public:
     // on the first report of a file, then at most once per redraw interval.
     bool report(qint64 sent);
 
-    // Bytes per second over the window up to the last report, once a second
-    // of data exists; zero once a window has passed without a report.
+    // Bytes per second over the last window, once a second of data exists.
+    // The window ends at the last report while the next one is not later
+    // than the gaps between reports have been; zero once a window has passed
+    // without a byte beyond that.
     std::optional<double> speed() const;
     // Bytes per second averaged over the whole file so far, recent seconds
     // weighing most (time constant `settlingMs`); in a stall the silence
@@ -77,7 +80,10 @@ private:
     // them; nothing more is assumed sent after the last one.
     double sentAt(qint64 atMs) const;
     void forgetBefore(qint64 atMs);
-    // No byte for a window: the speed reads zero.
+    qint64 longestGap() const;
+    qint64 windowEnd(qint64 now) const;
+    // A window without a byte, beyond the wait for the chunk on its way:
+    // the speed reads zero.
     bool stalled(qint64 now) const;
     void settle(qint64 now);
     std::optional<double> estimatedSecondsLeft() const;
@@ -92,11 +98,17 @@ private:
     std::optional<qint64> _lastRedrawMs;
 
     // The settled speed as an exponential average over irregular reports:
-    // `_settledSum` is the rate weighted by its decay, `_settledWeight` the
-    // weight gathered since the start (1 - exp(-t/τ)); their quotient has
-    // no lean towards zero in the first seconds.
-    double _settledSum = 0;
-    double _settledWeight = 0;
+    // `sum` is the rate weighted by its decay, `weight` the weight gathered
+    // since the start (1 - exp(-t/τ)); their quotient has no lean towards
+    // zero in the first seconds.
+    struct Settled {
+        double sum = 0;
+        double weight = 0;
+    };
+    // The average as it would be at `atMs`, the bytes since the last
+    // settling spread over the time since.
+    Settled settledTo(qint64 atMs) const;
+    Settled _settled;
     qint64 _settledAtMs = 0;
     qint64 _settledSent = 0;
 

@@ -96,17 +96,18 @@ INSTANTIATE_TEST_SUITE_P(
                  u"68 MB de 4,0 GB"_s, 3},
         Sequence{"speed from the first second on", 4 * gib, steady(0, 1000, 100, 85 * mib), 1000,
                  u"85 MB de 4,0 GB · 85 MB/s · cerca de 47 s restantes"_s, 4},
-        // Reports stop after 5 s: one second on, the speed is still that of
-        // the window up to the last report, and the 43 s left at 5 s have
-        // counted down by one; three seconds on the speed reads zero.
+        // Reports, 100 ms apart, stop after 5 s. One second on, the window
+        // ends 100 ms (the usual wait for a report) before now: [2,9 s, 5,9 s]
+        // holds 2,1 s of sending; the 43 s left at 5 s have counted down by
+        // one. Three seconds beyond that wait the speed reads zero.
         Sequence{"stall, one second in", 4 * gib, steady(0, 5000, 100, 85 * mib), 6000,
-                 u"425 MB de 4,0 GB · 85 MB/s · cerca de 42 s restantes"_s, 17},
+                 u"425 MB de 4,0 GB · 60 MB/s · cerca de 42 s restantes"_s, 17},
         // A slow link reports a 4 MiB chunk every 700 ms (5,7 MiB/s). Read
         // 600 ms after a report, the speed is still the link's: the chunk on
         // its way is not counted as time without bytes.
         Sequence{"read between chunk reports", 512 * mib, bursts(0, 10000, {700}, 4 * mib), 10400,
                  u"56 MB de 512 MB · 5,7 MB/s · cerca de 1 min restante"_s, 14},
-        Sequence{"stall, speed zero, no time left", 4 * gib, steady(0, 5000, 100, 85 * mib), 8000,
+        Sequence{"stall, speed zero, no time left", 4 * gib, steady(0, 5000, 100, 85 * mib), 8100,
                  u"425 MB de 4,0 GB · 0 B/s"_s, 17},
         // The network speeds up from 10 to 100 MiB/s at 3 s: the speed shown
         // follows within its window, the time left (37 s at the new rate)
@@ -245,8 +246,8 @@ INSTANTIATE_TEST_SUITE_P(
                  steady(0, 20000, 100, 10 * mib) + steady(30000, 60000, 100, 10 * mib, 200 * mib),
                  0,
                  {{u"cerca de 7 min restantes"_s, 15},
-                  {u"cerca de 6 min restantes"_s, 3},
-                  {u"none"_s, 8},
+                  {u"cerca de 6 min restantes"_s, 4},
+                  {u"none"_s, 7},
                   {u"cerca de 16 min restantes"_s, 2},
                   {u"cerca de 14 min restantes"_s, 1},
                   {u"cerca de 12 min restantes"_s, 3},
