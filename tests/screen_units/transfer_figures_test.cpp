@@ -107,6 +107,10 @@ INSTANTIATE_TEST_SUITE_P(
         // its way is not counted as time without bytes.
         Sequence{"read between chunk reports", 512 * mib, bursts(0, 10000, {700}, 4 * mib), 10400,
                  u"56 MB de 512 MB · 5,7 MB/s · cerca de 1 min restante"_s, 14},
+        // At 1 MiB/s a chunk takes longer than the window: 3,4 s after a
+        // report the speed is still the link's, not a stall.
+        Sequence{"chunks slower than the window", 64 * mib, bursts(0, 12000, {4000}, 4 * mib),
+                 15400, u"12 MB de 64 MB · 1,0 MB/s · cerca de 49 s restantes"_s, 3},
         Sequence{"stall, speed zero, no time left", 4 * gib, steady(0, 5000, 100, 85 * mib), 8100,
                  u"425 MB de 4,0 GB · 0 B/s"_s, 17},
         // The network speeds up from 10 to 100 MiB/s at 3 s: the speed shown
