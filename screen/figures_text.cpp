@@ -84,3 +84,15 @@ QString timeLeftText(double seconds)
     const bool one = d.hours + d.minutes + d.seconds == 1;
     return u"cerca de "_s + durationText(seconds) + (one ? u" restante"_s : u" restantes"_s);
 }
+
+QString batchLineText(qint64 index, qint64 total, qint64 bytesDone, qint64 bytesTotal,
+                      std::optional<double> secondsLeft)
+{
+    if (total < 2)
+        return {};
+    QString line = u"Lote: "_s + QString::number(index) + u" de "_s + QString::number(total) +
+                   u" arquivos · "_s + sizeText(bytesDone) + u" de "_s + sizeText(bytesTotal);
+    if (secondsLeft && bytesDone < bytesTotal)
+        line += u" · "_s + timeLeftText(*secondsLeft);
+    return line;
+}

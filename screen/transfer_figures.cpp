@@ -3,6 +3,7 @@
 #include "figures_text.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 using namespace Qt::Literals::StringLiterals;
@@ -17,6 +18,10 @@ void TransferFigures::start(qint64 total)
     _samples.clear();
     _samples.push_back({_startMs, 0});
     _lastRedrawMs.reset();
+    _settled = {};
+    _settledAtMs = _startMs;
+    _settledSent = 0;
+    _shownLeft.reset();
 }
 
 bool TransferFigures::report(qint64 sent)
@@ -30,6 +35,8 @@ bool TransferFigures::report(qint64 sent)
     else
         _samples.push_back({now, _sent});
     forgetBefore(now - windowMs);
+    settle(now);
+    steerShownLeft(now);
 
     if (_lastRedrawMs && now - *_lastRedrawMs < redrawIntervalMs)
         return false;
@@ -59,15 +66,115 @@ double TransferFigures::sentAt(qint64 atMs) const
     return double(_samples.back().sent);
 }
 
+qint64 TransferFigures::longestGap() const
+{
+    qint64 longest = 0;
+    for (std::size_t i = 1; i < _samples.size(); ++i)
+        longest = std::max(longest, _samples[i].atMs - _samples[i - 1].atMs);
+    return longest;
+}
+
+qint64 TransferFigures::windowEnd(qint64 now) const
+{
+    // Progress comes once per chunk written. Until the next report is later
+    // than any gap between reports in the window, the chunk on its way is
+    // taken as coming, and its time is not counted as time without bytes;
+    // after that, the silence counts.
+    return std::max(_samples.back().atMs, now - longestGap());
+}
+
+bool TransferFigures::stalled(qint64 now) const
+{
+    return windowEnd(now) - _samples.back().atMs >= windowMs;
+}
+
 std::optional<double> TransferFigures::speed() const
 {
     const qint64 now = _clock();
-    const qint64 elapsed = now - _startMs;
-    if (elapsed < settleMs)
+    if (now - _startMs < settleMs)
         return std::nullopt;
-    const qint64 span = std::min(elapsed, windowMs);
-    const double bytes = sentAt(now) - sentAt(now - span);
+    const qint64 end = windowEnd(now);
+    const qint64 span = std::min(end - _startMs, windowMs);
+    if (span <= 0)
+        return 0.0;
+    const double bytes = sentAt(end) - sentAt(end - span);
     return std::max(0.0, bytes) * 1000.0 / double(span);
+}
+
+TransferFigures::Settled TransferFigures::settledTo(qint64 atMs) const
+{
+    // Reports within one millisecond are one report: their bytes wait for
+    // the next one that comes later.
+    if (atMs <= _settledAtMs)
+        return _settled;
+    const double span = double(atMs - _settledAtMs);
+    const double keep = std::exp(-span / double(settlingMs));
+    const double rate = double(_sent - _settledSent) * 1000.0 / span;
+    // A burst after a gap weighs as its bytes spread over the gap, so a
+    // link that acknowledges in bursts settles at its mean rate.
+    return {_settled.sum * keep + (1.0 - keep) * rate, _settled.weight * keep + (1.0 - keep)};
+}
+
+void TransferFigures::settle(qint64 now)
+{
+    if (now <= _settledAtMs)
+        return;
+    _settled = settledTo(now);
+    _settledAtMs = now;
+    _settledSent = _sent;
+}
+
+std::optional<double> TransferFigures::settledSpeed() const
+{
+    const qint64 now = _clock();
+    if (now - _startMs < settleMs)
+        return std::nullopt;
+    // As the speed shown, up to the end of its window: the wait for the
+    // chunk on its way is not counted, a longer silence is.
+    const Settled settled = settledTo(windowEnd(now));
+    if (settled.weight <= 0)
+        return std::nullopt;
+    return std::max(0.0, settled.sum / settled.weight);
+}
+
+std::optional<double> TransferFigures::estimatedSecondsLeft() const
+{
+    const std::optional<double> rate = settledSpeed();
+    if (!rate || *rate <= 0)
+        return std::nullopt;
+    return double(_total - _sent) / *rate;
+}
+
+double TransferFigures::countedDown(qint64 now) const
+{
+    return std::max(0.0, _shownLeft->seconds - double(now - _shownLeft->atMs) / 1000.0);
+}
+
+void TransferFigures::steerShownLeft(qint64 now)
+{
+    const std::optional<double> rate = speed();
+    const std::optional<double> estimate = estimatedSecondsLeft();
+    if (!rate || *rate <= 0 || !estimate) {
+        _shownLeft.reset();
+        return;
+    }
+    if (!_shownLeft) {
+        _shownLeft = ShownLeft{now, *estimate};
+        return;
+    }
+    const double counted = countedDown(now);
+    const double gap = *estimate - counted;
+    if (std::abs(gap) > std::max(jumpShare * counted, double(jumpFloorMs) / 1000.0)) {
+        // The link changed: a countdown that slews would take too long.
+        _shownLeft = ShownLeft{now, *estimate};
+        return;
+    }
+    // Pull towards the estimate, by no more than the time counted down
+    // since the last pull: the countdown may pause or run at double speed,
+    // but what it shows never goes up.
+    const double since = double(now - _shownLeft->atMs) / 1000.0;
+    const double pull = gap * (1.0 - std::exp(-since * 1000.0 / double(followMs)));
+    _shownLeft = ShownLeft{now, counted + std::clamp(pull, -since, since)};
 }
 
 std::optional<double> TransferFigures::secondsLeft() const
@@ -75,7 +182,11 @@ std::optional<double> TransferFigures::secondsLeft() const
     const std::optional<double> rate = speed();
     if (!rate || *rate <= 0)
         return std::nullopt;
-    return double(_total - _sent) / *rate;
+    if (_sent >= _total)
+        return 0.0;
+    if (_shownLeft)
+        return countedDown(_clock());
+    return estimatedSecondsLeft();
 }
 
 QString TransferFigures::text() const

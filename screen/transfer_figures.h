@@ -10,15 +10,37 @@
 // long. Fed with the upload's progress reports, read by the view. The clock
 // is injected (milliseconds of a monotonic clock) so the figures can be
 // checked against a fake one.
+//
+// Two speeds are kept. The one shown follows the link within a few seconds.
+// The time left rests on a settled one: a link that holds its rate still
+// acknowledges in bursts, and a short average turns each burst into a new
+// time left. The time left shown then counts down by the clock and takes a
+// little pull towards each new estimate, so it reads 7, 6, 5 minutes rather
+// than 6, 7, 8, 6.
 class TransferFigures {
 public:
     using Clock = std::function<qint64()>;
 
-    // The span the speed is averaged over: long enough to settle, short
-    // enough to follow a change of network.
+    // The span the shown speed is averaged over: long enough to smooth a
+    // burst, short enough to follow a change of network. No byte in that
+    // span (beyond the usual wait for a report) is a stall: the speed reads
+    // zero and no time left is given.
     static constexpr qint64 windowMs = 3000;
+    // The time constant of the settled speed: each second weighs
+    // exp(-1/10) of the next, so a burst or a gap of a second moves it by
+    // a tenth of its size, and a lasting change of rate shows fully within
+    // half a minute.
+    static constexpr qint64 settlingMs = 10000;
     // Speed and time left need this much data before they mean anything.
     static constexpr qint64 settleMs = 1000;
+    // The shown time left counts down by the clock and is pulled towards
+    // each new estimate with this time constant, never faster than it
+    // counts, so the noise of a steady link never makes it go up.
+    static constexpr qint64 followMs = 5000;
+    // An estimate further than this share from it (or this far, near the
+    // end) means the link changed: the shown time left takes it at once.
+    static constexpr double jumpShare = 0.15;
+    static constexpr qint64 jumpFloorMs = 5000;
     // Redraws of the line are at least this far apart.
     static constexpr qint64 redrawIntervalMs = 250;
 
@@ -31,8 +53,17 @@ public:
     bool report(qint64 sent);
 
     // Bytes per second over the last window, once a second of data exists.
+    // The window ends at the last report while the next one is not later
+    // than the gaps between reports have been; zero once a window has passed
+    // without a byte beyond that.
     std::optional<double> speed() const;
-    // Seconds until the file is out at that speed; none while the speed is
+    // Bytes per second averaged over the whole file so far, recent seconds
+    // weighing most (time constant `settlingMs`); in a stall the silence
+    // counts as nothing sent. Known from the same second as `speed`.
+    // Steady enough to divide a batch's remaining bytes by.
+    std::optional<double> settledSpeed() const;
+    // The time left as shown: seconds until the file is out at the settled
+    // speed, counted down by the clock and steered towards each estimate. None while the speed is
     // unknown or zero (a stall gives no estimate rather than an endless one).
     std::optional<double> secondsLeft() const;
     // "1,2 GB de 4,0 GB · 85 MB/s · cerca de 30 s restantes"; sizes only
@@ -49,6 +80,15 @@ private:
     // them; nothing more is assumed sent after the last one.
     double sentAt(qint64 atMs) const;
     void forgetBefore(qint64 atMs);
+    qint64 longestGap() const;
+    qint64 windowEnd(qint64 now) const;
+    // A window without a byte, beyond the wait for the chunk on its way:
+    // the speed reads zero.
+    bool stalled(qint64 now) const;
+    void settle(qint64 now);
+    std::optional<double> estimatedSecondsLeft() const;
+    double countedDown(qint64 now) const;
+    void steerShownLeft(qint64 now);
 
     Clock _clock;
     qint64 _total = 0;
@@ -56,4 +96,26 @@ private:
     qint64 _startMs = 0;
     std::deque<Sample> _samples;
     std::optional<qint64> _lastRedrawMs;
+
+    // The settled speed as an exponential average over irregular reports:
+    // `sum` is the rate weighted by its decay, `weight` the weight gathered
+    // since the start (1 - exp(-t/τ)); their quotient has no lean towards
+    // zero in the first seconds.
+    struct Settled {
+        double sum = 0;
+        double weight = 0;
+    };
+    // The average as it would be at `atMs`, the bytes since the last
+    // settling spread over the time since.
+    Settled settledTo(qint64 atMs) const;
+    Settled _settled;
+    qint64 _settledAtMs = 0;
+    qint64 _settledSent = 0;
+
+    // The time left as last steered, and when.
+    struct ShownLeft {
+        qint64 atMs;
+        double seconds;
+    };
+    std::optional<ShownLeft> _shownLeft;
 };

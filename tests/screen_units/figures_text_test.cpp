@@ -2,6 +2,7 @@
 #include "qt_print.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -86,5 +87,47 @@ INSTANTIATE_TEST_SUITE_P(
                     DurationCase{3660, u"1 h 1 min", u"cerca de 1 h 1 min restantes"},
                     DurationCase{30 * 3600 + 5 * 60, u"30 h 5 min",
                                  u"cerca de 30 h 5 min restantes"}));
+
+struct BatchCase {
+    qint64 index;
+    qint64 total;
+    qint64 bytesDone;
+    qint64 bytesTotal;
+    std::optional<double> secondsLeft;
+    const char16_t* line;
+};
+
+void PrintTo(const BatchCase& c, std::ostream* out)
+{
+    *out << "file " << c.index << " of " << c.total << " reads \""
+         << QString::fromUtf16(c.line).toStdString() << '"';
+}
+
+class BatchLine : public testing::TestWithParam<BatchCase> {};
+
+TEST_P(BatchLine, ReadsAsTheFiguresLine)
+{
+    const BatchCase& c = GetParam();
+    EXPECT_EQ(batchLineText(c.index, c.total, c.bytesDone, c.bytesTotal, c.secondsLeft),
+              QString::fromUtf16(c.line));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BatchLine,
+    testing::Values(
+        BatchCase{2, 5, 1717986918, 7730941133, 110.0,
+                  u"Lote: 2 de 5 arquivos · 1,6 GB de 7,2 GB · cerca de 2 min restantes"},
+        // No speed known yet: no time part.
+        BatchCase{1, 3, 0, 3 * mib, std::nullopt, u"Lote: 1 de 3 arquivos · 0 B de 3,0 MB"},
+        BatchCase{3, 3, 2 * mib + 512 * kib, 3 * mib, 1.0,
+                  u"Lote: 3 de 3 arquivos · 2,5 MB de 3,0 MB · cerca de 1 s restante"},
+        // Every byte out, the last reply awaited: nothing is left to time.
+        BatchCase{4, 4, 12 * gib, 12 * gib, 0.0, u"Lote: 4 de 4 arquivos · 12 GB de 12 GB"},
+        // Past 32 bits of files and bytes.
+        BatchCase{3000000000, 4000000000, 5000 * gib, 6000 * gib, 7200.0,
+                  u"Lote: 3000000000 de 4000000000 arquivos · 5000 GB de 6000 GB · cerca de 2 h "
+                  u"restantes"},
+        // A batch of one file has its own figures line only.
+        BatchCase{1, 1, 100, 200, 5.0, u""}));
 
 } // namespace
