@@ -58,11 +58,43 @@ QPixmap drawFileIcon(const QColor& colour, int size, qreal ratio, Arrow arrow)
     return pixmap;
 }
 
+QPixmap drawResultIcon(bool sent, const QColor& colour, int size, qreal ratio)
+{
+    QPixmap pixmap(QSize(size, size) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(size / 24.0, size / 24.0);
+    painter.setPen(QPen(colour, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(QPointF(12, 12), 9, 9);
+    if (sent) {
+        QPainterPath tick;
+        tick.moveTo(7.8, 12.3);
+        tick.lineTo(10.8, 15.2);
+        tick.lineTo(16.4, 9.2);
+        painter.drawPath(tick);
+    } else {
+        painter.drawLine(QPointF(9, 9), QPointF(15, 15));
+        painter.drawLine(QPointF(15, 9), QPointF(9, 15));
+    }
+    return pixmap;
+}
+
 } // namespace
 
 QPixmap downloadFileIcon(const QColor& colour, int size, qreal devicePixelRatio)
 {
     return drawFileIcon(colour, size, devicePixelRatio, Arrow::down);
+}
+
+QIcon resultIcon(bool sent, const QColor& colour, int size)
+{
+    QIcon icon;
+    for (const qreal ratio : {1.0, 2.0})
+        icon.addPixmap(drawResultIcon(sent, colour, size, ratio));
+    return icon;
 }
 
 QIcon uploadFileIcon(const QColor& colour, const QColor& disabledColour, int size)

@@ -13,3 +13,8 @@ QPixmap downloadFileIcon(const QColor& colour, int size, qreal devicePixelRatio 
 // A file with an upward arrow: the select button's icon, in its enabled and
 // disabled colours.
 QIcon uploadFileIcon(const QColor& colour, const QColor& disabledColour, int size);
+
+// A result line's mark: a tick in a circle for a file the phone took, a
+// cross in a circle for every other line. Decoration only: the row says
+// in words whether its file was sent.
+QIcon resultIcon(bool sent, const QColor& colour, int size);

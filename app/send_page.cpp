@@ -44,6 +44,7 @@ void SendPage::bind(SendPageView& view, const std::shared_ptr<SendPageState>& st
     on(&SendPageView::selectPressed, &SendPageState::selectPressed);
     on(&SendPageView::disconnectPressed, &SendPageState::disconnectPressed);
     on(&SendPageView::cancelPressed, &SendPageState::cancelPressed);
+    on(&SendPageView::retryPressed, &SendPageState::retryPressed);
     on(&SendPageView::dragEntered, &SendPageState::dragEntered);
     on(&SendPageView::dragExited, &SendPageState::dragExited);
     QObject::connect(&view, &SendPageView::dropped, &view, [weak](const QList<DroppedItem>& items) {

@@ -7,6 +7,7 @@
 #include "send_page_view_model.h"
 #include "theme.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -36,6 +37,9 @@ constexpr int gap = 16;
 constexpr int cardPadding = 20;
 constexpr int dropIconSize = 48;
 constexpr int buttonIconSize = 20;
+constexpr int resultIconSize = 18;
+// The list of files not sent shows this many rows at most, then scrolls.
+constexpr int notSentRowsShown = 4;
 // The result list never gets less than this many one-line rows.
 constexpr int resultRowsShown = 4;
 // The lowest the column's viewport goes: the logo, the subtitle and the top
@@ -283,10 +287,11 @@ SendPageView::SendPageView(QWidget* parent) : QWidget(parent)
     _figures = label(_progressBlock, bodySize, theme.onSurfaceVariant);
     _figures->setWordWrap(true);
     progressColumn->addWidget(_figures);
+    _batchLine = label(_progressBlock, bodySize, theme.onSurfaceVariant);
+    _batchLine->setWordWrap(true);
+    progressColumn->addWidget(_batchLine);
     _waiting = label(_progressBlock, bodySize, theme.onSurfaceVariant);
     _waiting->setWordWrap(true);
-    _waiting->setText(u"Aguardando confirmação do Android."_s);
-    _waiting->setAccessibleName(_waiting->text());
     progressColumn->addWidget(_waiting);
     column->addWidget(_progressBlock);
 
@@ -312,7 +317,38 @@ SendPageView::SendPageView(QWidget* parent) : QWidget(parent)
             QScrollBar::add-page, QScrollBar::sub-page { background: transparent; })"_s.arg(
             css(theme.surfaceContainer), css(theme.onSurface), css(theme.outlineVariant)));
     _resultList->setMinimumHeight(resultRowsShown * DividerDelegate::minimumRowHeight + 8);
+    _resultList->setIconSize(QSize(resultIconSize, resultIconSize));
+    _sentIcon = resultIcon(true, theme.success, resultIconSize);
+    _notSentIcon = resultIcon(false, theme.error, resultIconSize);
     column->addWidget(_resultList, 1);
+
+    // The files of the last batch that did not arrive: a summary row with
+    // the button that sends them again, and their names under it.
+    _notSentBlock = new QWidget(content);
+    _notSentBlock->setAccessibleName(u"Arquivos não enviados"_s);
+    auto* notSentColumn = new QVBoxLayout(_notSentBlock);
+    notSentColumn->setContentsMargins(4, 0, 4, 0);
+    notSentColumn->setSpacing(8);
+    auto* summaryRow = new QHBoxLayout();
+    summaryRow->setSpacing(12);
+    _notSentSummary = label(_notSentBlock, bodyLargeSize, theme.onSurface, QFont::DemiBold);
+    _notSentSummary->setWordWrap(true);
+    _retryButton = button(_notSentBlock, u"Enviar de novo"_s, false);
+    summaryRow->addWidget(_notSentSummary, 1);
+    summaryRow->addWidget(_retryButton);
+    notSentColumn->addLayout(summaryRow);
+    _notSentList = new QListWidget(_notSentBlock);
+    _notSentList->setAccessibleName(u"Arquivos não enviados"_s);
+    _notSentList->setItemDelegate(new DividerDelegate(theme.outlineVariant, _notSentList));
+    _notSentList->setSelectionMode(QAbstractItemView::NoSelection);
+    _notSentList->setFocusPolicy(Qt::NoFocus);
+    _notSentList->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    _notSentList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _notSentList->setFont(sized(_notSentList->font(), bodySize));
+    _notSentList->setStyleSheet(_resultList->styleSheet());
+    _notSentList->setMaximumHeight(notSentRowsShown * DividerDelegate::minimumRowHeight + 8);
+    notSentColumn->addWidget(_notSentList);
+    column->addWidget(_notSentBlock);
     column->addStretch(0);
 
     const std::pair<QWidget*, QString> named[] = {
@@ -331,8 +367,13 @@ SendPageView::SendPageView(QWidget* parent) : QWidget(parent)
         {_cancelButton, u"cancelButton"_s},
         {_progressBar, u"progressBar"_s},
         {_figures, u"figures"_s},
+        {_batchLine, u"batchLine"_s},
         {_waiting, u"waiting"_s},
         {_resultList, u"resultList"_s},
+        {_notSentBlock, u"notSentBlock"_s},
+        {_notSentSummary, u"notSentSummary"_s},
+        {_retryButton, u"retryButton"_s},
+        {_notSentList, u"notSentList"_s},
     };
     for (const auto& [widget, objectName] : named)
         widget->setObjectName(objectName);
@@ -347,6 +388,7 @@ void SendPageView::_connectControls()
     connect(_selectButton, &QPushButton::clicked, this, &SendPageView::selectPressed);
     connect(_disconnectButton, &QPushButton::clicked, this, &SendPageView::disconnectPressed);
     connect(_cancelButton, &QPushButton::clicked, this, &SendPageView::cancelPressed);
+    connect(_retryButton, &QPushButton::clicked, this, &SendPageView::retryPressed);
     if (const DropTargetFactory& factory = PlatformServices::instance().dropTarget) {
         // The target's reports become this view's signals; a report that
         // comes after the view has gone goes nowhere.
@@ -396,7 +438,11 @@ void SendPageView::apply(const SendPageViewModel& model)
     _disconnectButton->setVisible(model.disconnectVisible);
     _disconnectButton->setEnabled(model.disconnectEnabled);
 
-    // The progress block.
+    // The progress block. Focus inside it, or nowhere, would be lost when
+    // it hides: it goes to the control a keyboard user wants next.
+    QWidget* focused = QApplication::focusWidget();
+    const bool focusFollows = _progressBlock->isVisible() && !model.progressVisible &&
+                              (!focused || _progressBlock->isAncestorOf(focused));
     _progressBlock->setVisible(model.progressVisible);
     if (model.progressVisible) {
         _progressText->setFullText(model.progressText);
@@ -412,10 +458,24 @@ void SendPageView::apply(const SendPageViewModel& model)
             _figures->setText(*model.figures);
             _figures->setAccessibleName(*model.figures);
         }
+        _batchLine->setVisible(model.batchLine.has_value());
+        if (model.batchLine) {
+            _batchLine->setText(*model.batchLine);
+            _batchLine->setAccessibleName(*model.batchLine);
+        }
         _waiting->setVisible(model.waitingVisible);
+        _waiting->setText(model.waitingText);
+        _waiting->setAccessibleName(model.waitingText);
     }
 
-    _applyLog(model.log);
+    _applyLog(model);
+    _applyNotSent(model);
+    if (focusFollows) {
+        if (_selectButton->isEnabled())
+            _selectButton->setFocus(Qt::OtherFocusReason);
+        else if (!_notSentBlock->isHidden() && _retryButton->isEnabled())
+            _retryButton->setFocus(Qt::OtherFocusReason);
+    }
     _fitWidth();
 }
 
@@ -463,21 +523,49 @@ void SendPageView::_fitWidth()
 // every new line made a long batch slower with every file it sent. Only a
 // new batch, whose log no longer begins with what is shown, rebuilds it.
 // The list follows the newest line only when lines were added.
-void SendPageView::_applyLog(const QStringList& log)
+void SendPageView::_applyLog(const SendPageViewModel& model)
 {
+    const QStringList& log = model.log;
     _resultList->setVisible(!log.isEmpty());
-    // The model's list shares its data with the batch's until a line is
+    // The model's lists share their data with the batch's until a line is
     // added, so an unchanged log is told apart at once.
-    if (log == _shownLog)
+    if (log == _shownLog && model.logSent == _shownSent)
         return;
+    // A line without its flag reports no success.
+    auto sentAt = [](const QList<bool>& flags, qsizetype i) {
+        return i < flags.size() && flags.at(i);
+    };
     const qsizetype shown = _shownLog.size();
     bool prefix = shown <= log.size();
     for (qsizetype i = 0; prefix && i < shown; ++i)
-        prefix = _shownLog.at(i) == log.at(i);
+        prefix = _shownLog.at(i) == log.at(i) && sentAt(_shownSent, i) == sentAt(model.logSent, i);
     if (!prefix)
         _resultList->clear();
-    for (qsizetype i = prefix ? shown : 0; i < log.size(); ++i)
-        new QListWidgetItem(log.at(i), _resultList);
+    for (qsizetype i = prefix ? shown : 0; i < log.size(); ++i) {
+        const bool sent = sentAt(model.logSent, i);
+        auto* item = new QListWidgetItem(log.at(i), _resultList);
+        // The mark is decoration; the row says in words how it went.
+        item->setIcon(sent ? _sentIcon : _notSentIcon);
+        item->setData(Qt::AccessibleTextRole, log.at(i));
+        item->setData(Qt::AccessibleDescriptionRole, sent ? u"enviado"_s : u"não enviado"_s);
+    }
     _shownLog = log;
+    _shownSent = model.logSent;
     _resultList->scrollToBottom();
+}
+
+// The files not sent show only once a batch has ended with some.
+void SendPageView::_applyNotSent(const SendPageViewModel& model)
+{
+    _notSentBlock->setVisible(!model.notSent.isEmpty());
+    _retryButton->setEnabled(model.retryEnabled);
+    if (model.notSent.isEmpty())
+        return;
+    _notSentSummary->setText(model.notSentSummary);
+    _notSentSummary->setAccessibleName(model.notSentSummary);
+    if (model.notSent == _shownNotSent)
+        return;
+    _notSentList->clear();
+    _notSentList->addItems(model.notSent);
+    _shownNotSent = model.notSent;
 }

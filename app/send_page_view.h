@@ -2,6 +2,7 @@
 
 #include "platform_services.h"
 
+#include <QIcon>
 #include <QList>
 #include <QStringList>
 #include <QWidget>
@@ -36,6 +37,7 @@ Q_SIGNALS:
     void selectPressed();
     void disconnectPressed();
     void cancelPressed();
+    void retryPressed();
     // The drop target's reports.
     void dragEntered();
     void dragExited();
@@ -47,7 +49,8 @@ protected:
 private:
     void _connectControls();
     void _applyStatus(const SendPageViewModel& model);
-    void _applyLog(const QStringList& log);
+    void _applyLog(const SendPageViewModel& model);
+    void _applyNotSent(const SendPageViewModel& model);
     void _fitWidth();
 
     QLabel* _logo = nullptr;
@@ -69,15 +72,24 @@ private:
     QPushButton* _cancelButton = nullptr;
     QProgressBar* _progressBar = nullptr;
     QLabel* _figures = nullptr;
+    QLabel* _batchLine = nullptr;
     QLabel* _waiting = nullptr;
 
     QListWidget* _resultList = nullptr;
+    QWidget* _notSentBlock = nullptr;
+    QLabel* _notSentSummary = nullptr;
+    QPushButton* _retryButton = nullptr;
+    QListWidget* _notSentList = nullptr;
+    QIcon _sentIcon;
+    QIcon _notSentIcon;
 
     QScrollArea* _scroller = nullptr;
     // What apply() last set, so that it restyles only on a change.
     int _highlighted = -1;
     // The lines the result list shows, oldest first.
     QStringList _shownLog;
+    QList<bool> _shownSent;
+    QStringList _shownNotSent;
     int _failed = -1;
     std::unique_ptr<DropTarget> _dropTarget;
 };

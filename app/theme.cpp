@@ -95,6 +95,10 @@ constexpr double neutralChroma = 4;
 constexpr double neutralVariantChroma = 8;
 constexpr double errorHue = 25;
 constexpr double errorChroma = 84;
+// A green far enough from the seed's yellow-green to read as "done", not as
+// the brand's colour.
+constexpr double successHue = 145;
+constexpr double successChroma = 60;
 
 } // namespace
 
@@ -140,6 +144,7 @@ Theme Theme::fromSeed(QRgb seed)
     theme.outline = neutralVariant(60);
     theme.outlineVariant = neutralVariant(30);
     theme.error = errorTone(80);
+    theme.success = tone(successHue, successChroma, 80);
     theme.windowBackground = QColor::fromRgba(windowBackgroundColor);
     return theme;
 }

@@ -22,6 +22,7 @@ struct Theme {
     QColor outline;              // neutral-variant tone 60
     QColor outlineVariant;       // neutral-variant tone 30
     QColor error;                // tone 80 of a red palette
+    QColor success;              // tone 80 of a green palette: a file sent
     QColor windowBackground;     // 0xFF151B20, behind the whole screen
 
     // The scheme for dark brightness from `seed`.

@@ -78,7 +78,8 @@ std::shared_ptr<Batch> Batch::create(std::shared_ptr<TransferHost> host, Service
 
 Batch::Batch(std::shared_ptr<TransferHost> host, Services services, std::function<void()> onChanged)
     : _host(std::move(host)), _services(std::move(services)), _onChanged(std::move(onChanged)),
-      _clock(_services.clock ? _services.clock : TransferFigures::Clock(steadyMs)), _figures(_clock)
+      _clock(_services.clock ? _services.clock : TransferFigures::Clock(steadyMs)),
+      _figures(_clock), _batchFigures(_clock)
 {
     _figuresTick.setInterval(figuresTickMs);
     QObject::connect(&_figuresTick, &QTimer::timeout, &_figuresTick, [this] {
@@ -107,10 +108,8 @@ BatchSnapshot Batch::snapshot() const
         shot.waitedMs = std::max<qint64>(0, _clock() - *_allOutAtMs);
     shot.batchBytesTotal = _batchBytesTotal;
     shot.batchBytesDone = std::min(_bytesOfFilesDone + _sentOfCurrent, _batchBytesTotal);
-    // The figures know a speed only while a file's bytes are going out.
-    const std::optional<double> speed = _figuresLive ? _figures.speed() : std::nullopt;
-    if (_batchBytesTotal > 0 && speed && *speed > 0)
-        shot.batchSecondsLeft = double(_batchBytesTotal - shot.batchBytesDone) / *speed;
+    if (_batchBytesTotal > 0)
+        shot.batchSecondsLeft = _batchFigures.secondsLeft();
     return shot;
 }
 
@@ -199,7 +198,11 @@ QCoro::Task<> Batch::_sumLengths(std::weak_ptr<Batch> batch, QStringList paths, 
     auto self = batch.lock();
     if (!self || !self->running() || self->_generation != generation)
         co_return;
-    self->_change([&] { self->_batchBytesTotal = total; });
+    self->_change([&] {
+        self->_batchBytesTotal = total;
+        self->_batchFigures.start(total);
+        self->_batchFigures.report(self->_bytesOfFilesDone + self->_sentOfCurrent);
+    });
 }
 
 QCoro::Task<> Batch::_sendFiles(std::shared_ptr<const Destination> destination,
@@ -377,6 +380,8 @@ QCoro::Task<UploadOutcome> Batch::_sendFile(std::shared_ptr<const Destination> d
 void Batch::_progress(qint64 sent, qint64 length)
 {
     _sentOfCurrent = sent;
+    if (_batchBytesTotal > 0)
+        _batchFigures.report(_bytesOfFilesDone + sent);
     const qint64 percent = percentOf(sent, length);
     const bool figuresMoved = _figuresLive && _figures.report(sent);
     if (percent != _percent) {

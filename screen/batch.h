@@ -131,6 +131,9 @@ private:
 
     TransferFigures::Clock _clock;
     TransferFigures _figures;
+    // The same figures for the whole batch: its bytes done against its
+    // total, for a time left with the same steadiness as the file's.
+    TransferFigures _batchFigures;
     bool _figuresLive = false;
     QTimer _figuresTick;
     // Keeps the computer awake from the batch's start to its end; released

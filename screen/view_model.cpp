@@ -1,6 +1,7 @@
 #include "view_model.h"
 
 #include "destination.h"
+#include "figures_text.h"
 #include "outside_text.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -101,6 +102,10 @@ SendPageViewModel viewModel(const AnnouncementSnapshot& announcement, const Batc
         // At 100 % the waiting line takes the figures' place.
         if (!batch.waitingForReply())
             model.figures = batch.figures;
+        if (batch.showsBatchLine())
+            model.batchLine =
+                batchLineText(batch.currentIndex, batch.totalFiles, batch.batchBytesDone,
+                              batch.batchBytesTotal, batch.batchSecondsLeft);
     }
     model.log = batch.log;
     model.logSent = batch.logSent;

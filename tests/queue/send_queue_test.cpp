@@ -806,3 +806,31 @@ TEST_F(QueueTest, StopWaitingFreesTheLastFile)
 }
 
 } // namespace
+
+namespace {
+
+// A batch of several files shows how far the whole of it is: the file of
+// files, and its bytes done (the files before and the current one so far)
+// of the sum of every file's length.
+TEST_F(QueueTest, ABatchLineCountsTheWholeBatch)
+{
+    opener = [](const QString& path) -> std::shared_ptr<ChunkSource> {
+        if (path.endsWith(u"b.mp3"_s))
+            return stalledAfter(path, 4);
+        return FileChunkSource::open(path);
+    };
+    QList<DroppedItem> items;
+    items.append(DroppedItem{makeFile(u"a.mp3"_s, 1000), false, std::nullopt});
+    items.append(DroppedItem{makeFile(u"b.mp3"_s, 10), false, std::nullopt});
+    items.append(DroppedItem{makeFile(u"c.mp3"_s, 1000), false, std::nullopt});
+    screen->state->dropped(items);
+    ASSERT_TRUE(spinUntil([&] { return batch().currentIndex == 2 && batch().percent == 40; }));
+    ASSERT_TRUE(spinUntil([&] { return batch().batchBytesTotal == 2010; }));
+    EXPECT_EQ(screen->state->viewModel().batchLine,
+              std::optional<QString>(u"Lote: 2 de 3 arquivos · 1004 B de 2,0 KB"_s));
+    screen->state->cancelPressed();
+    ASSERT_TRUE(batchEnds());
+    EXPECT_EQ(screen->state->viewModel().batchLine, std::nullopt);
+}
+
+} // namespace

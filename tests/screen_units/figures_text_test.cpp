@@ -127,6 +127,8 @@ INSTANTIATE_TEST_SUITE_P(
         BatchCase{3000000000, 4000000000, 5000 * gib, 6000 * gib, 7200.0,
                   u"Lote: 3000000000 de 4000000000 arquivos · 5000 GB de 6000 GB · cerca de 2 h "
                   u"restantes"},
+        // The files' lengths not in yet: the count alone.
+        BatchCase{2, 3, 0, 0, 5.0, u"Lote: 2 de 3 arquivos"},
         // A batch of one file has its own figures line only.
         BatchCase{1, 1, 100, 200, 5.0, u""}));
 

@@ -38,6 +38,7 @@ const QString sending = u"Envio em andamento"_s;
 const QString connectFirst = u"Conecte um destino para soltar arquivos"_s;
 const QString startFailed = u"Não foi possível anunciar o computador na rede."_s;
 const QString figures = u"1,6 GB de 4,0 GB · 85 MB/s · cerca de 29 s restantes"_s;
+const QString waitingText = u"Aguardando confirmação do Android."_s;
 
 const AnnouncementSnapshot before{u"Mac 0427"_s, false, {}};
 const AnnouncementSnapshot running{u"Mac 0427"_s, true, {}};
@@ -53,6 +54,12 @@ BatchSnapshot batch(qint64 index, qint64 total, qint64 percent)
             .figures = figures};
 }
 
+BatchSnapshot waited(BatchSnapshot batch, qint64 ms)
+{
+    batch.waitedMs = ms;
+    return batch;
+}
+
 BatchSnapshot cancelled(BatchSnapshot batch)
 {
     batch.cancelled = true;
@@ -66,6 +73,70 @@ BatchSnapshot remainingCancelled(BatchSnapshot batch)
 }
 
 const Labelled<ModelCase> cases[] = {
+    {"reply awaited 95 s on the last file",
+     {.announcement = running,
+      .batch = waited(batch(3, 3, 100), 95'000),
+      .link = Link::target,
+      .expected = {.name = u"Mac 0427"_s,
+                   .status = target,
+                   .formats = formats,
+                   .dropText = sending,
+                   .disconnectVisible = true,
+                   .progressVisible = true,
+                   .progressText = u"3/3 · song.mp3"_s,
+                   .percentText = u"100%"_s,
+                   .percent = 100,
+                   .cancelLabel = u"Parar de aguardar"_s,
+                   .cancelEnabled = true,
+                   .waitingVisible = true,
+                   .waitingText = u"Aguardando confirmação do Android há 1 min 35 s."_s}}},
+    {"reply awaited 29 s on a file before the last",
+     {.announcement = running,
+      .batch = waited(batch(1, 3, 100), 29'999),
+      .link = Link::target,
+      .expected = {.name = u"Mac 0427"_s,
+                   .status = target,
+                   .formats = formats,
+                   .dropText = sending,
+                   .disconnectVisible = true,
+                   .progressVisible = true,
+                   .progressText = u"1/3 · song.mp3"_s,
+                   .percentText = u"100%"_s,
+                   .percent = 100,
+                   .cancelLabel = u"Cancelar restantes"_s,
+                   .cancelEnabled = true,
+                   .waitingVisible = true,
+                   .waitingText = waitingText,
+                   .batchLine = u"Lote: 1 de 3 arquivos"_s}}},
+    {"a batch ended with files not sent",
+     {.announcement = running,
+      .batch = {.log = {u"a.mp3 · ok"_s, u"b\u202E.mp3 · Envio cancelado."_s},
+                .logSent = {true, false},
+                .notSent = {u"b\u202E.mp3"_s, u"c.mp3"_s}},
+      .link = Link::target,
+      .expected = {.name = u"Mac 0427"_s,
+                   .status = target,
+                   .formats = formats,
+                   .dropText = dropHere,
+                   .dropEnabled = true,
+                   .disconnectVisible = true,
+                   .disconnectEnabled = true,
+                   .log = {u"a.mp3 · ok"_s, u"b\u202E.mp3 · Envio cancelado."_s},
+                   .logSent = {true, false},
+                   .notSent = {u"\u2068b\u202E.mp3\u2069"_s, u"c.mp3"_s},
+                   .notSentSummary = u"2 arquivos não enviados"_s,
+                   .retryEnabled = true}}},
+    {"files not sent and no destination",
+     {.announcement = running,
+      .batch = {.notSent = {u"c.mp3"_s}},
+      .link = Link::idle,
+      .expected = {.name = u"Mac 0427"_s,
+                   .status = idle,
+                   .dropText = connectFirst,
+                   .disconnectVisible = true,
+                   .disconnectEnabled = true,
+                   .notSent = {u"c.mp3"_s},
+                   .notSentSummary = u"1 arquivo não enviado"_s}}},
     {"start",
      {.announcement = before,
       .expected = {.name = u"Mac 0427"_s, .status = starting, .dropText = connectFirst}}},
@@ -144,7 +215,8 @@ const Labelled<ModelCase> cases[] = {
                    .percent = 40,
                    .cancelLabel = u"Cancelar"_s,
                    .cancelEnabled = true,
-                   .figures = figures}}},
+                   .figures = figures,
+                   .batchLine = u"Lote: 2 de 3 arquivos"_s}}},
     {"last file at 99 percent",
      {.announcement = running,
       .batch = batch(3, 3, 99),
@@ -160,7 +232,8 @@ const Labelled<ModelCase> cases[] = {
                    .percent = 99,
                    .cancelLabel = u"Cancelar"_s,
                    .cancelEnabled = true,
-                   .figures = figures}}},
+                   .figures = figures,
+                   .batchLine = u"Lote: 3 de 3 arquivos"_s}}},
     {"not the last file at 100 percent",
      {.announcement = running,
       .batch = batch(1, 3, 100),
@@ -176,7 +249,9 @@ const Labelled<ModelCase> cases[] = {
                    .percent = 100,
                    .cancelLabel = u"Cancelar restantes"_s,
                    .cancelEnabled = true,
-                   .waitingVisible = true}}},
+                   .waitingVisible = true,
+                   .waitingText = waitingText,
+                   .batchLine = u"Lote: 1 de 3 arquivos"_s}}},
     {"remaining cancelled at 100 percent",
      {.announcement = running,
       .batch = remainingCancelled(batch(1, 3, 100)),
@@ -191,7 +266,9 @@ const Labelled<ModelCase> cases[] = {
                    .percentText = u"100%"_s,
                    .percent = 100,
                    .cancelLabel = u"Cancelar restantes"_s,
-                   .waitingVisible = true}}},
+                   .waitingVisible = true,
+                   .waitingText = waitingText,
+                   .batchLine = u"Lote: 1 de 3 arquivos"_s}}},
     {"last file at 100 percent",
      {.announcement = running,
       .batch = batch(3, 3, 100),
@@ -206,7 +283,8 @@ const Labelled<ModelCase> cases[] = {
                    .percentText = u"100%"_s,
                    .percent = 100,
                    .cancelLabel = u"Cancelar"_s,
-                   .waitingVisible = true}}},
+                   .waitingVisible = true,
+                   .waitingText = waitingText}}},
     {"cancelled below 100 percent",
      {.announcement = running,
       .batch = cancelled(batch(2, 3, 40)),
@@ -221,7 +299,8 @@ const Labelled<ModelCase> cases[] = {
                    .percentText = u"40%"_s,
                    .percent = 40,
                    .cancelLabel = u"Cancelar"_s,
-                   .figures = figures}}},
+                   .figures = figures,
+                   .batchLine = u"Lote: 2 de 3 arquivos"_s}}},
     {"batch after the phone left",
      {.announcement = running,
       .batch = batch(1, 1, 10),
@@ -278,8 +357,14 @@ TEST_P(ViewModelTable, ShowsTheState)
     EXPECT_EQ(model.cancelLabel, expected.cancelLabel);
     EXPECT_EQ(model.cancelEnabled, expected.cancelEnabled);
     EXPECT_EQ(model.waitingVisible, expected.waitingVisible);
+    EXPECT_EQ(model.waitingText, expected.waitingText);
     EXPECT_EQ(model.figures, expected.figures);
+    EXPECT_EQ(model.batchLine, expected.batchLine);
     EXPECT_EQ(model.log, expected.log);
+    EXPECT_EQ(model.logSent, expected.logSent);
+    EXPECT_EQ(model.notSent, expected.notSent);
+    EXPECT_EQ(model.notSentSummary, expected.notSentSummary);
+    EXPECT_EQ(model.retryEnabled, expected.retryEnabled);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ViewModelTable, testing::ValuesIn(cases), ParamName());

@@ -50,6 +50,8 @@ const Labelled<Pair> pairs[] = {
     {"onPrimary on primary", {&Theme::onPrimary, &Theme::primary}},
     // The start-up failure in the status line.
     {"error on surfaceContainer", {&Theme::error, &Theme::surfaceContainer}},
+    // The result lines' marks: a sent file's tick, every other line's cross.
+    {"success on surfaceContainer", {&Theme::success, &Theme::surfaceContainer}},
 };
 
 class TextContrast : public testing::TestWithParam<Labelled<Pair>> {};

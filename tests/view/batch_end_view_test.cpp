@@ -1,0 +1,161 @@
+// The end of a batch in the view, fed literal models: which lines report a
+// success, the files not sent with their button, the long wait's line and
+// label, the batch line, and where the focus goes when the progress hides.
+#include "qt_print.h"
+#include "screen_scenario.h"
+#include "send_page_view.h"
+#include "send_page_view_model.h"
+#include "spin.h"
+#include "view_parts.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+SendPageViewModel endedWithFilesNotSent()
+{
+    SendPageViewModel model = scenario::targetPresent();
+    model.log = {u"a.mp3 · Recebido"_s, u"b.mp3 · Envio cancelado."_s};
+    model.logSent = {true, false};
+    model.notSent = {u"b.mp3"_s, u"c.mp3"_s};
+    model.notSentSummary = u"2 arquivos não enviados"_s;
+    model.retryEnabled = true;
+    return model;
+}
+
+// The colour that dominates an icon's picture: its stroke, wherever it is
+// not transparent.
+QColor strokeOf(const QIcon& icon)
+{
+    const QImage picture = icon.pixmap(18).toImage();
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (qAlpha(picture.pixel(x, y)) == 255)
+                return picture.pixelColor(x, y);
+    return {};
+}
+
+TEST(BatchEndView, ResultRowsSayWhetherTheirFileWasSent)
+{
+    SendPageView view;
+    view.apply(endedWithFilesNotSent());
+    auto& list = viewPart<QListWidget>(view, u"resultList"_s);
+    ASSERT_EQ(list.count(), 2);
+    EXPECT_EQ(list.item(0)->text(), u"a.mp3 · Recebido"_s);
+    EXPECT_EQ(list.item(0)->data(Qt::AccessibleDescriptionRole).toString(), u"enviado"_s);
+    EXPECT_EQ(list.item(1)->data(Qt::AccessibleDescriptionRole).toString(), u"não enviado"_s);
+    // A green tick and a red cross, in the theme's success and error tones.
+    EXPECT_TRUE(near(strokeOf(list.item(0)->icon()), 0x73dc84))
+        << rgbText(strokeOf(list.item(0)->icon()));
+    EXPECT_TRUE(near(strokeOf(list.item(1)->icon()), 0xffb3b0))
+        << rgbText(strokeOf(list.item(1)->icon()));
+}
+
+TEST(BatchEndView, FilesNotSentShowUnderTheirSummaryWithTheButton)
+{
+    SendPageView view;
+    view.resize(720, 820);
+    view.show();
+    QSignalSpy retried(&view, &SendPageView::retryPressed);
+    view.apply(endedWithFilesNotSent());
+    EXPECT_TRUE(viewPart<QWidget>(view, u"notSentBlock"_s).isVisible());
+    EXPECT_EQ(viewPart<QLabel>(view, u"notSentSummary"_s).text(), u"2 arquivos não enviados"_s);
+    auto& names = viewPart<QListWidget>(view, u"notSentList"_s);
+    ASSERT_EQ(names.count(), 2);
+    EXPECT_EQ(names.item(0)->text(), u"b.mp3"_s);
+    EXPECT_EQ(names.item(1)->text(), u"c.mp3"_s);
+    auto& retry = viewPart<QPushButton>(view, u"retryButton"_s);
+    EXPECT_EQ(retry.text(), u"Enviar de novo"_s);
+    EXPECT_EQ(retry.accessibleName(), u"Enviar de novo"_s);
+    ASSERT_TRUE(retry.isEnabled());
+    retry.click();
+    EXPECT_EQ(retried.count(), 1);
+    // Below the result lines.
+    const auto& results = viewPart<QListWidget>(view, u"resultList"_s);
+    EXPECT_GE(viewPart<QWidget>(view, u"notSentBlock"_s).mapTo(&view, QPoint(0, 0)).y(),
+              results.mapTo(&view, QPoint(0, results.height())).y());
+
+    SendPageViewModel none = endedWithFilesNotSent();
+    none.notSent.clear();
+    none.retryEnabled = false;
+    view.apply(none);
+    EXPECT_FALSE(viewPart<QWidget>(view, u"notSentBlock"_s).isVisible());
+}
+
+TEST(BatchEndView, ALongWaitIsCountedAndCanBeStopped)
+{
+    SendPageViewModel model = scenario::sendingAt(3, 3, 100);
+    model.cancelLabel = u"Parar de aguardar"_s;
+    model.cancelEnabled = true;
+    model.waitingText = u"Aguardando confirmação do Android há 45 s."_s;
+    SendPageView view;
+    view.show();
+    view.apply(model);
+    auto& waiting = viewPart<QLabel>(view, u"waiting"_s);
+    EXPECT_TRUE(waiting.isVisible());
+    EXPECT_EQ(waiting.text(), u"Aguardando confirmação do Android há 45 s."_s);
+    EXPECT_EQ(waiting.accessibleName(), waiting.text());
+    auto& cancel = viewPart<QPushButton>(view, u"cancelButton"_s);
+    EXPECT_EQ(cancel.text(), u"Parar de aguardar"_s);
+    EXPECT_TRUE(cancel.isEnabled());
+}
+
+TEST(BatchEndView, TheBatchLineShowsUnderTheFiguresWhileItIsGiven)
+{
+    SendPageViewModel model = scenario::sendingAt(2, 5, 40);
+    model.batchLine = u"Lote: 2 de 5 arquivos · 1,6 GB de 7,2 GB · cerca de 2 min restantes"_s;
+    SendPageView view;
+    view.show();
+    view.apply(model);
+    auto& line = viewPart<QLabel>(view, u"batchLine"_s);
+    EXPECT_TRUE(line.isVisible());
+    EXPECT_EQ(line.text(), *model.batchLine);
+    EXPECT_GT(line.y(), viewPart<QLabel>(view, u"figures"_s).y());
+    model.batchLine.reset();
+    view.apply(model);
+    EXPECT_FALSE(line.isVisible());
+}
+
+struct FocusCase {
+    bool selectEnabled;
+    const char* focused;
+};
+
+class FocusAfterTheBatch : public ::testing::TestWithParam<FocusCase> {};
+
+// The cancel button had the focus until it was disabled at 100 % of the
+// last file, which leaves the focus nowhere; when the progress block hides,
+// the focus goes to the next control instead of staying lost.
+TEST_P(FocusAfterTheBatch, GoesToTheNextControl)
+{
+    SendPageView view;
+    view.show();
+    view.activateWindow();
+    ASSERT_TRUE(spinUntil([&] { return view.isActiveWindow(); }));
+    view.apply(scenario::sendingAt(2, 2, 40));
+    viewPart<QPushButton>(view, u"cancelButton"_s).setFocus();
+    ASSERT_TRUE(viewPart<QPushButton>(view, u"cancelButton"_s).hasFocus());
+    view.apply(scenario::sendingAt(2, 2, 100));
+    ASSERT_EQ(QApplication::focusWidget(), nullptr);
+
+    SendPageViewModel ended = endedWithFilesNotSent();
+    ended.dropEnabled = GetParam().selectEnabled;
+    view.apply(ended);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QString::fromUtf8(GetParam().focused));
+}
+
+INSTANTIATE_TEST_SUITE_P(Controls, FocusAfterTheBatch,
+                         ::testing::Values(FocusCase{true, "selectButton"},
+                                           FocusCase{false, "retryButton"}),
+                         [](const auto& info) { return std::string(info.param.focused); });
+
+} // namespace
