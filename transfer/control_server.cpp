@@ -1,0 +1,246 @@
+// The control server.
+//
+// Protocol, as seen on the wire (TCP, one phone at a time):
+//
+//   computer -> phone   "OK\n" right after the accept, and nothing else, ever
+//   phone -> computer   line*          line    = json-object LF   (<= 4096 bytes before LF)
+//
+//   json-object         {"version": 1, "device": TEXT, "type": "idle"}
+//                     | {"version": 1, "device": TEXT, "type": "target",
+//                        "name": TEXT, "port": 1..65535, "route": UUID,
+//                        "session": UUID, "maxBytes": INT > 0, "extensions": ".ext(,.ext)*"}
+//
+// Every bad or over-long line, and 8 s without a good one after the greeting,
+// ends the connection by an abrupt close. The phone learns of it only by that.
+#include "control_server.h"
+
+#include "failures.h"
+#include "line_reader.h"
+
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTimer>
+#include <cerrno>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <qcoro/qcorotimer.h>
+#include <sys/socket.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Bounds what one readyRead hands us, on top of the line limit itself.
+constexpr qint64 controlReadBufferBytes = 64 * 1024;
+
+QString dottedDecimal(const QHostAddress& address)
+{
+    bool isIpv4 = false;
+    const quint32 ipv4 = address.toIPv4Address(&isIpv4);
+    return isIpv4 ? QHostAddress(ipv4).toString() : address.toString();
+}
+
+// Whether the peer has already ended this connection although its end has
+// not been read yet: a non-blocking peek that meets the end of the stream
+// or an error. Bytes still waiting mean it has not.
+bool endedUnread(const QTcpSocket& socket)
+{
+    const qintptr fd = socket.socketDescriptor();
+    if (fd < 0)
+        return true;
+    char byte = 0;
+    ssize_t got = -1;
+    do {
+        got = ::recv(int(fd), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    } while (got < 0 && errno == EINTR);
+    return got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+}
+
+// TCP keepalive with a user timeout: a phone that vanished without closing
+// stops answering the probes, and the system ends the connection, which
+// reaches us as an error. The probes carry no bytes of the protocol.
+void keepAlive(QTcpSocket& socket, const TransferTimeouts& timeouts)
+{
+    socket.setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+    const int fd = int(socket.socketDescriptor());
+    if (fd < 0)
+        return;
+    const int idle = int(timeouts.keepaliveIdle.count());
+    const int interval = int(timeouts.keepaliveInterval.count());
+    const int probes = timeouts.keepaliveProbes;
+    // Unanswered data or probes for this long end the connection too.
+    const unsigned userTimeout = unsigned(idle + interval * probes) * 1000u;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &userTimeout, sizeof userTimeout);
+}
+
+void destroy(QTcpSocket* socket)
+{
+    // A destroyed connection must never reach the server again: not from
+    // the disconnected() that abort() emits synchronously, which would run
+    // the change callback from the owner's destructor, nor from a silence
+    // timer that fires before the deferred delete. So the handlers go
+    // first, then the connection.
+    QObject::disconnect(socket, nullptr, nullptr, nullptr);
+    for (QTimer* timer : socket->findChildren<QTimer*>(Qt::FindDirectChildrenOnly)) {
+        timer->stop();
+        QObject::disconnect(timer, nullptr, nullptr, nullptr);
+    }
+    socket->abort();
+    socket->deleteLater();
+}
+
+} // namespace
+
+// The state of one accepted connection; held by its handlers and dropped
+// with them when the socket goes.
+struct ControlServer::Connection {
+    QTcpSocket* socket = nullptr;
+    QString peer;
+    LineReader reader;
+    QTimer* silence = nullptr;
+    // A good line has come on it.
+    bool identified = false;
+};
+
+ControlServer::ControlServer(TransferTimeouts timeouts, std::function<bool()> closed,
+                             Changed changed)
+    : _timeouts(timeouts), _closed(std::move(closed)), _changed(std::move(changed))
+{
+}
+
+ControlServer::~ControlServer()
+{
+    drop();
+}
+
+QCoro::Task<quint16> ControlServer::listen()
+{
+    auto server = std::make_unique<QTcpServer>();
+    // The system's default backlog rather than Qt's 50, so that a burst of
+    // connections is refused by us at once instead of waiting in SYN retries.
+    server->setListenBacklogSize(SOMAXCONN);
+    if (!server->listen(QHostAddress::AnyIPv4, 0))
+        throw SocketError(server->errorString());
+    // Qt binds synchronously; one turn of the event loop stands for the wait
+    // of the bind, so that a close() arriving meanwhile is honoured here.
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    if (_closed()) {
+        server->close();
+        throw StateError(u"O aplicativo foi fechado."_s);
+    }
+    QTcpServer* raw = server.get();
+    _server = std::move(server);
+    const auto acceptPending = [this, raw] {
+        while (QTcpSocket* connection = raw->nextPendingConnection())
+            _accept(connection);
+    };
+    QObject::connect(raw, &QTcpServer::newConnection, raw, acceptPending);
+    // A phone that connected during the wait above was signalled to nobody.
+    acceptPending();
+    co_return _server->serverPort();
+}
+
+void ControlServer::_accept(QTcpSocket* connection)
+{
+    // A phone that closed and connected again at once: its new connection
+    // may be accepted before the old one's end has been read. That one is
+    // gone, so it ends now and the newcomer is served.
+    if (!_closed() && _socket && endedUnread(*_socket)) {
+        drop();
+        _changed(std::nullopt);
+    }
+    if (_closed() || _socket) {
+        destroy(connection);
+        return;
+    }
+    _socket = connection;
+    connection->setReadBufferSize(controlReadBufferBytes);
+    keepAlive(*connection, _timeouts);
+    connection->write("OK\n", 3);
+
+    auto state = std::make_shared<Connection>();
+    state->socket = connection;
+    state->peer = dottedDecimal(connection->peerAddress());
+    state->silence = new QTimer(connection);
+    state->silence->setSingleShot(true);
+    // A coarse timer may fire up to 5 % early; a phone is owed its full limit.
+    state->silence->setTimerType(Qt::PreciseTimer);
+    state->silence->setInterval(_timeouts.silence);
+
+    // The handlers capture `this` raw: the socket is their context, and the
+    // server destroys its sockets before it goes.
+    QObject::connect(state->silence, &QTimer::timeout, connection, [this, state] {
+        if (!state->identified)
+            ended(state);
+    });
+    QObject::connect(connection, &QTcpSocket::readyRead, connection,
+                     [this, state] { readLines(state); });
+    QObject::connect(connection, &QTcpSocket::disconnected, connection,
+                     [this, state] { ended(state); });
+    QObject::connect(connection, &QTcpSocket::errorOccurred, connection,
+                     [this, state](QAbstractSocket::SocketError) {
+                         // No end event is wanted after an error.
+                         QObject::disconnect(state->socket, nullptr, state->socket, nullptr);
+                         ended(state);
+                     });
+    state->silence->start();
+}
+
+void ControlServer::ended(const std::shared_ptr<Connection>& connection)
+{
+    connection->silence->stop();
+    if (_socket != connection->socket)
+        return;
+    drop();
+    _changed(std::nullopt);
+}
+
+void ControlServer::readLines(const std::shared_ptr<Connection>& connection)
+{
+    if (_socket != connection->socket)
+        return;
+    const QByteArray chunk = connection->socket->readAll();
+    const auto outcome = connection->reader.feed(
+        chunk, [&](const QByteArray& line) { return processLine(connection, line); });
+    if (outcome == LineReader::Outcome::Overlong)
+        ended(connection);
+}
+
+bool ControlServer::processLine(const std::shared_ptr<Connection>& connection,
+                                const QByteArray& line)
+{
+    ControlMessage message;
+    try {
+        message = parseControlLine(line, connection->peer);
+    } catch (const FormatError&) {
+        ended(connection);
+        return false;
+    } catch (const TypeError&) {
+        ended(connection);
+        return false;
+    }
+    connection->identified = true;
+    connection->silence->stop();
+    _changed(std::move(message));
+    // The change callback may have dropped this very connection.
+    return _socket == connection->socket;
+}
+
+void ControlServer::drop()
+{
+    // Emptied before the destroy: the connection's end handler may still
+    // run, during the abort or later, and must find it no longer current.
+    QTcpSocket* connection = _socket;
+    _socket = nullptr;
+    if (connection)
+        destroy(connection);
+}
+
+void ControlServer::stopListening()
+{
+    if (_server)
+        _server->close();
+}
