@@ -24,8 +24,6 @@ public:
     // closed its file.
     QCoro::Task<> cancelAndWait();
 
-    bool cancelled() const { return _cancelled; }
-
 private:
     std::shared_ptr<ChunkSource> _source;
     bool _cancelled = false;

@@ -33,11 +33,10 @@ namespace {
 // Bounds what one readyRead hands us, on top of the line limit itself.
 constexpr qint64 controlReadBufferBytes = 64 * 1024;
 
+// The server listens on AnyIPv4, so every peer is an IPv4 address.
 QString dottedDecimal(const QHostAddress& address)
 {
-    bool isIpv4 = false;
-    const quint32 ipv4 = address.toIPv4Address(&isIpv4);
-    return isIpv4 ? QHostAddress(ipv4).toString() : address.toString();
+    return QHostAddress(address.toIPv4Address()).toString();
 }
 
 // Whether the peer has already ended this connection although its end has

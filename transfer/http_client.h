@@ -74,7 +74,6 @@ public:
     // Drops the connection at once; every pending and later operation fails.
     void forceClose();
 
-    bool closed() const { return _forced; }
     qint64 bodyWritten() const { return _bodyWritten; }
 
 private:
