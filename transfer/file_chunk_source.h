@@ -21,6 +21,11 @@ template <typename T> class QPromise;
 // for; at most two chunks are held at once, the one handed out and the one
 // in the slot, and the caller's pace still paces the reading.
 //
+// The file's identity and times (device, inode, size, modification and
+// change time) are taken at the opening and checked after every read, the
+// last one that meets the end included: a file that changed meanwhile fails
+// the read, whatever its new bytes.
+//
 // The file is closed as soon as the end is reached, a read fails, or
 // cancel() is called (once a job already running on the pool has
 // returned); at the latest when the source is destroyed.
@@ -45,7 +50,9 @@ public:
     FileChunkSource& operator=(const FileChunkSource&) = delete;
 
     // The next chunk, or none at the end of the file or after cancel().
-    // Throws IoError when opening or reading fails. One read() at a time.
+    // Throws IoError when opening or reading fails, or when the file is no
+    // longer the one opened, with the reason as its message. One read() at
+    // a time.
     QCoro::Task<std::optional<QByteArray>> read() override;
 
     // Returns at once. The chunk read ahead is dropped, a pending read()

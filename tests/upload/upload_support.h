@@ -117,6 +117,10 @@ int openDescriptorsFor(const QString& path);
 QString writeFile(const QTemporaryDir& dir, const QString& name, qint64 size,
                   const QByteArray& pattern = "0123456789abcdef");
 
+// Sets the file's modification time an hour back, so that a change made in
+// the same tick of the system's file clock still shows in its times.
+void backdate(const QString& path);
+
 // A host with a phone whose target points at a scripted endpoint.
 class UploadTest : public ::testing::Test {
 protected:
