@@ -10,6 +10,8 @@ packages=(
     libavahi-compat-libdnssd-dev
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev clang-14 clang-format-14 libclang-rt-14-dev
+    # resolves the sources' conditionals as macOS sees them (check_macos_sources.sh)
+    unifdef
     dbus avahi-daemon avahi-utils python3-zeroconf python3-dbus python3-gi iproute2
     xvfb xdotool imagemagick x11-utils curl nginx-light procps file dpkg-dev
     desktop-file-utils appstream

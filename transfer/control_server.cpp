@@ -16,13 +16,13 @@
 
 #include "failures.h"
 #include "line_reader.h"
+#include "socket_options.h"
 
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTimer>
 #include <cerrno>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <qcoro/qcorotimer.h>
 #include <sys/socket.h>
 
@@ -53,26 +53,6 @@ bool endedUnread(const QTcpSocket& socket)
         got = ::recv(int(fd), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
     } while (got < 0 && errno == EINTR);
     return got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
-}
-
-// TCP keepalive with a user timeout: a phone that vanished without closing
-// stops answering the probes, and the system ends the connection, which
-// reaches us as an error. The probes carry no bytes of the protocol.
-void keepAlive(QTcpSocket& socket, const TransferTimeouts& timeouts)
-{
-    socket.setSocketOption(QAbstractSocket::KeepAliveOption, 1);
-    const int fd = int(socket.socketDescriptor());
-    if (fd < 0)
-        return;
-    const int idle = int(timeouts.keepaliveIdle.count());
-    const int interval = int(timeouts.keepaliveInterval.count());
-    const int probes = timeouts.keepaliveProbes;
-    // Unanswered data or probes for this long end the connection too.
-    const unsigned userTimeout = unsigned(idle + interval * probes) * 1000u;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
-    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
-    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes);
-    ::setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &userTimeout, sizeof userTimeout);
 }
 
 void destroy(QTcpSocket* socket)
