@@ -1,5 +1,7 @@
 #pragma once
 
+#include "transfer_timeouts.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QObject>
@@ -30,12 +32,15 @@ class HttpClient : public QObject {
 public:
     using Headers = QList<std::pair<QByteArray, QByteArray>>;
 
-    explicit HttpClient(std::chrono::milliseconds connectTimeout);
+    // Uses the connect time-out and, once connected, the keepalive settings.
+    explicit HttpClient(const TransferTimeouts& timeouts);
     ~HttpClient() override;
 
     // Connects to the URL's host and port. Throws SocketError when the
     // connection is refused, unreachable, not made within the connect
-    // time-out, or force-closed meanwhile.
+    // time-out, or force-closed meanwhile. The connection carries TCP
+    // keepalive with a user timeout, so a phone that vanishes later fails
+    // whatever waits on it with SocketError.
     QCoro::Task<> open(QUrl url);
 
     // Puts the request head on the connection. `headers` follow Host and
@@ -91,7 +96,7 @@ private:
     void readReply();
     void keepEarlyBytes();
 
-    std::chrono::milliseconds _connectTimeout;
+    TransferTimeouts _timeouts;
     QTcpSocket* _socket;
     QTimer _timer;
     bool _timedOut = false;

@@ -124,7 +124,7 @@ QCoro::Task<QString> UploadSender::send(std::shared_ptr<const Destination> desti
         throw FormatError(u"Formato ou tamanho de arquivo incompatível."_s);
 
     // Deleted only after the clean-up has made sure nothing awaits it.
-    auto* client = new HttpClient(_timeouts.connect);
+    auto* client = new HttpClient(_timeouts);
     ChunkReader reader(std::move(chunks));
     _clients.insert(client);
     cancellation->client = client;
