@@ -197,10 +197,14 @@ QCoro::Task<> HttpClient::flush()
     }
 }
 
-void HttpClient::readReply()
+bool HttpClient::readReply()
 {
-    while (_socket->bytesAvailable() > 0)
+    bool arrived = false;
+    while (_socket->bytesAvailable() > 0) {
         _reply->feed(_socket->read(replyReadBufferBytes));
+        arrived = true;
+    }
+    return arrived;
 }
 
 QCoro::Task<int> HttpClient::finish(std::chrono::milliseconds headTimeout)
@@ -237,10 +241,16 @@ QCoro::Task<int> HttpClient::finish(std::chrono::milliseconds headTimeout)
 
 QCoro::Task<QByteArray> HttpClient::readBody()
 {
+    _timedOut = false;
+    _timer.start(_timeouts.replyBodyStall);
     for (;;) {
         if (_forced)
             throwIfBroken();
-        readReply();
+        if (readReply()) {
+            // A byte came: the phone is still answering.
+            _timedOut = false;
+            _timer.start(_timeouts.replyBodyStall);
+        }
         if (_reply->done())
             break;
         throwIfBroken();
@@ -248,8 +258,11 @@ QCoro::Task<QByteArray> HttpClient::readBody()
             _reply->end();
             break;
         }
+        if (_timedOut)
+            throw TimeoutError(u"O telefone parou de enviar a resposta."_s);
         co_await changed();
     }
+    _timer.stop();
     co_return _reply->body();
 }
 

@@ -66,8 +66,9 @@ public:
     // a reply that is not HTTP.
     QCoro::Task<int> finish(std::chrono::milliseconds headTimeout);
 
-    // The reply body, read to its end without a time limit; at most
-    // HttpReplyParser::bodyLimit bytes, else FormatError.
+    // The reply body, read to its end; at most HttpReplyParser::bodyLimit
+    // bytes, else FormatError. A pause of the reply stall limit without a
+    // byte throws TimeoutError; the body as a whole has no time limit.
     QCoro::Task<QByteArray> readBody();
 
     // After a failed write or flush: the body of a reply that the phone
@@ -93,7 +94,8 @@ private:
     void poke();
     void throwIfBroken() const;
     [[noreturn]] void failBody(qint64 wouldBe);
-    void readReply();
+    // Feeds what has arrived to the reply parser; whether anything had.
+    bool readReply();
     void keepEarlyBytes();
 
     TransferTimeouts _timeouts;

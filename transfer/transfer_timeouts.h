@@ -19,4 +19,8 @@ struct TransferTimeouts {
     std::chrono::seconds keepaliveIdle = std::chrono::seconds(20);
     std::chrono::seconds keepaliveInterval = std::chrono::seconds(10);
     int keepaliveProbes = 3;
+    // Once the reply's head has come, its body may pause this long between
+    // bytes: a reply is a short text, and a phone that stops halfway must
+    // not hold the upload for ever.
+    std::chrono::milliseconds replyBodyStall = std::chrono::seconds(30);
 };
