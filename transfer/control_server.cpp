@@ -33,26 +33,15 @@ namespace {
 // Bounds what one readyRead hands us, on top of the line limit itself.
 constexpr qint64 controlReadBufferBytes = 64 * 1024;
 
+// How much of the current connection's unread bytes a newcomer makes us
+// read before we call that connection alive: a phone that is still talking
+// this much has not gone.
+constexpr qint64 unreadLimitBytes = 256 * 1024;
+
 // The server listens on AnyIPv4, so every peer is an IPv4 address.
 QString dottedDecimal(const QHostAddress& address)
 {
     return QHostAddress(address.toIPv4Address()).toString();
-}
-
-// Whether the peer has already ended this connection although its end has
-// not been read yet: a non-blocking peek that meets the end of the stream
-// or an error. Bytes still waiting mean it has not.
-bool endedUnread(const QTcpSocket& socket)
-{
-    const qintptr fd = socket.socketDescriptor();
-    if (fd < 0)
-        return true;
-    char byte = 0;
-    ssize_t got = -1;
-    do {
-        got = ::recv(int(fd), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
-    } while (got < 0 && errno == EINTR);
-    return got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
 }
 
 void destroy(QTcpSocket* socket)
@@ -124,13 +113,13 @@ QCoro::Task<quint16> ControlServer::listen()
 
 void ControlServer::_accept(QTcpSocket* connection)
 {
-    // A phone that closed and connected again at once: its new connection
-    // may be accepted before the old one's end has been read. That one is
-    // gone, so it ends now and the newcomer is served.
-    if (!_closed() && _socket && endedUnread(*_socket)) {
-        drop();
-        _changed(std::nullopt);
-    }
+    // A phone that sent a line, closed and connected again at once: its
+    // new connection may be accepted before the old one's line and end have
+    // been read. Reading them now applies the line and ends the old one, so
+    // the newcomer is served; only a current connection that is still open
+    // keeps the slot.
+    if (!_closed() && _current)
+        readUnread(_current);
     if (_closed() || _socket) {
         destroy(connection);
         return;
@@ -148,6 +137,7 @@ void ControlServer::_accept(QTcpSocket* connection)
     // A coarse timer may fire up to 5 % early; a phone is owed its full limit.
     state->silence->setTimerType(Qt::PreciseTimer);
     state->silence->setInterval(_timeouts.silence);
+    _current = state;
 
     // The handlers capture `this` raw: the socket is their context, and the
     // server destroys its sockets before it goes.
@@ -181,11 +171,47 @@ void ControlServer::readLines(const std::shared_ptr<Connection>& connection)
 {
     if (_socket != connection->socket)
         return;
-    const QByteArray chunk = connection->socket->readAll();
+    feed(connection, connection->socket->readAll());
+}
+
+void ControlServer::feed(const std::shared_ptr<Connection>& connection, QByteArrayView chunk)
+{
     const auto outcome = connection->reader.feed(
         chunk, [&](const QByteArray& line) { return processLine(connection, line); });
     if (outcome == LineReader::Outcome::Overlong)
         ended(connection);
+}
+
+void ControlServer::readUnread(std::shared_ptr<Connection> connection)
+{
+    // What Qt has taken from the system already comes first.
+    if (connection->socket->bytesAvailable() > 0)
+        readLines(connection);
+    // Then what the system still holds, straight from the descriptor and
+    // without waiting: a peek would only see the first unread byte and take
+    // a connection that ended behind its last line for an open one.
+    QByteArray buffer(controlReadBufferBytes, Qt::Uninitialized);
+    qint64 taken = 0;
+    while (_socket == connection->socket && taken < unreadLimitBytes) {
+        const qintptr fd = connection->socket->socketDescriptor();
+        if (fd < 0) {
+            ended(connection);
+            return;
+        }
+        ssize_t got = -1;
+        do {
+            got = ::recv(int(fd), buffer.data(), size_t(buffer.size()), MSG_DONTWAIT);
+        } while (got < 0 && errno == EINTR);
+        if (got > 0) {
+            taken += got;
+            feed(connection, QByteArrayView(buffer.constData(), got));
+            continue;
+        }
+        // The end of the stream or an error: gone. Nothing waiting: open.
+        if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+            ended(connection);
+        return;
+    }
 }
 
 bool ControlServer::processLine(const std::shared_ptr<Connection>& connection,
@@ -214,6 +240,7 @@ void ControlServer::drop()
     // run, during the abort or later, and must find it no longer current.
     QTcpSocket* connection = _socket;
     _socket = nullptr;
+    _current.reset();
     if (connection)
         destroy(connection);
 }

@@ -3,6 +3,7 @@
 #include "control_message.h"
 #include "transfer_timeouts.h"
 
+#include <QByteArrayView>
 #include <QPointer>
 #include <QTcpSocket>
 #include <functional>
@@ -51,6 +52,10 @@ private:
     void _accept(QTcpSocket* connection);
     void ended(const std::shared_ptr<Connection>& connection);
     void readLines(const std::shared_ptr<Connection>& connection);
+    void feed(const std::shared_ptr<Connection>& connection, QByteArrayView chunk);
+    // Handles what the connection's peer sent and we have not read yet, and
+    // ends the connection if its end is among it.
+    void readUnread(std::shared_ptr<Connection> connection);
     bool processLine(const std::shared_ptr<Connection>& connection, const QByteArray& line);
 
     TransferTimeouts _timeouts;
@@ -58,4 +63,6 @@ private:
     Changed _changed;
     std::unique_ptr<QTcpServer> _server;
     QPointer<QTcpSocket> _socket;
+    // The state of the connection in _socket.
+    std::shared_ptr<Connection> _current;
 };
