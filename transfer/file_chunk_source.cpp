@@ -310,6 +310,9 @@ void FileChunkSource::cancel()
     // when it returns (or settle() drops the one it opened); otherwise this
     // closes it now.
     _handle.reset();
+    // Whoever waits in finished() stops waiting for that job.
+    if (auto idle = std::move(_idle))
+        idle->finish();
     if (auto pending = std::move(_pending)) {
         pending->promise.addResult(Outcome{{}, {}, true, {}});
         pending->promise.finish();
@@ -318,7 +321,10 @@ void FileChunkSource::cancel()
 
 QCoro::Task<> FileChunkSource::finished()
 {
-    while (_inFlight) {
+    // Once cancelled nothing waits for the read in flight: one that hangs on
+    // a volume that stopped answering must not hold the upload's end. It
+    // closes the file itself when it returns, and its result is dropped.
+    while (_inFlight && !_cancelled) {
         const QFuture<void> idle = _idle->future();
         co_await idle;
     }

@@ -27,8 +27,9 @@ template <typename T> class QPromise;
 // the read, whatever its new bytes.
 //
 // The file is closed as soon as the end is reached, a read fails, or
-// cancel() is called (once a job already running on the pool has
-// returned); at the latest when the source is destroyed.
+// cancel() is called; a job already running on the pool then closes it when
+// it returns, however late, and nobody waits for that: a read that hangs
+// holds one pool thread, never the caller.
 class FileChunkSource : public ChunkSource {
 public:
     // Bytes per read(), chosen with bench/throughput/run.sh on loopback:
@@ -59,8 +60,8 @@ public:
     // ends as the end of the file, and later ones read nothing.
     void cancel() override;
 
-    // Completes once no job runs on the pool any more; by then the file is
-    // closed if the source was cancelled or has ended.
+    // Completes once no job runs on the pool any more, and at once after
+    // cancel(): a job still running then closes the file when it returns.
     QCoro::Task<> finished() override;
 
     // Whether the file is still open, and whether a chunk read ahead waits

@@ -237,8 +237,8 @@ TEST_F(FileChunkSourceTest, CancelWhileReadingEndsThatReadAsTheEnd)
     ASSERT_TRUE(read->value);
     EXPECT_FALSE(*read->value);
     awaitFinished(*source);
+    EXPECT_TRUE(closesSoon(path));
     EXPECT_FALSE(source->isOpen());
-    EXPECT_EQ(openDescriptorsFor(path), 0);
 }
 
 TEST_F(FileChunkSourceTest, ReadFailureIsIoErrorAndCloses)

@@ -259,7 +259,7 @@ TEST_F(UploadTest, PhoneClosingMidUploadIsSocketError)
     EXPECT_EQ(failureOf(*result).type, "SocketError");
     EXPECT_LT(progress.value(progress.size() - 1), length);
     expectCleanedUp();
-    EXPECT_EQ(openDescriptorsFor(path), 0);
+    EXPECT_TRUE(closesSoon(path));
 }
 
 TEST_F(UploadTest, SparseFileAboveFourGigabytes)

@@ -80,8 +80,8 @@ TEST_P(UploadReply, StatusAndBodyDecideTheOutcome)
         EXPECT_LT(progress.value(progress.size() - 1), length)
             << "no file cut short counts as sent";
     expectCleanedUp();
+    EXPECT_TRUE(closesSoon(path));
     EXPECT_FALSE(source->isOpen());
-    EXPECT_EQ(openDescriptorsFor(path), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(

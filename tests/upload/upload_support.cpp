@@ -55,6 +55,11 @@ int openDescriptorsFor(const QString& path)
     return count;
 }
 
+bool closesSoon(const QString& path)
+{
+    return spinUntil([&] { return openDescriptorsFor(path) == 0; }, 5s);
+}
+
 QString writeFile(const QTemporaryDir& dir, const QString& name, qint64 size,
                   const QByteArray& pattern)
 {

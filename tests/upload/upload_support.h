@@ -112,6 +112,11 @@ public:
 // Descriptors of this process open on `path` (Linux /proc).
 int openDescriptorsFor(const QString& path);
 
+// Whether every descriptor on `path` closes within a few seconds: a read
+// still in flight when its source was cancelled closes the file when it
+// returns, and nobody waits for that.
+bool closesSoon(const QString& path);
+
 // A file of `size` bytes in a temporary folder: `pattern` repeated, or a
 // sparse file (a hole) when `pattern` is empty.
 QString writeFile(const QTemporaryDir& dir, const QString& name, qint64 size,
