@@ -10,6 +10,10 @@ packages=(
     libavahi-compat-libdnssd-dev
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev clang-14 clang-format-14 libclang-rt-14-dev
+    # resolves the sources' conditionals as macOS sees them (check_macos_sources.sh)
+    unifdef
+    # the stalling FUSE volume of the upload tests (tests/upload/stalling_volume.py)
+    fuse3 python3-fuse
     dbus avahi-daemon avahi-utils python3-zeroconf python3-dbus python3-gi iproute2
     xvfb xdotool imagemagick x11-utils curl nginx-light procps file dpkg-dev
     desktop-file-utils appstream lintian

@@ -20,11 +20,9 @@ public:
     // Returns at once; a pending next() ends as the end of the source.
     void cancel();
 
-    // cancel(), then waits until the source has no read in flight and has
-    // closed its file.
+    // cancel(), then waits until the source has stopped reading; a read
+    // in flight that hangs is not waited for.
     QCoro::Task<> cancelAndWait();
-
-    bool cancelled() const { return _cancelled; }
 
 private:
     std::shared_ptr<ChunkSource> _source;

@@ -18,6 +18,8 @@ public:
     // source, and a source never asked never reads.
     virtual void cancel() = 0;
 
-    // Completes once no read is in flight any more and the file is closed.
+    // Completes once no read is in flight any more and the file is closed;
+    // after cancel(), at once: a read in flight that hangs is not waited
+    // for, and closes the file whenever it returns.
     virtual QCoro::Task<> finished() = 0;
 };

@@ -14,15 +14,60 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+
+// What the file was when it was opened. A file rewritten in place keeps its
+// descriptor readable, so only this tells that the bytes handed out so far
+// and the ones still to come may belong to different versions of it.
+struct Identity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+
+    explicit Identity(const struct stat& info)
+        : device(info.st_dev), inode(info.st_ino), size(info.st_size)
+    {
+#ifdef __APPLE__
+        modified = info.st_mtimespec;
+        changed = info.st_ctimespec;
+#else
+        modified = info.st_mtim;
+        changed = info.st_ctim;
+#endif
+    }
+};
+
+bool operator==(const timespec& a, const timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Why the file is no longer the one opened, or an empty text if it still is.
+QString changeOf(const Identity& opened, const Identity& now)
+{
+    if (opened.device != now.device || opened.inode != now.inode)
+        return QStringLiteral("O arquivo foi substituído durante o envio.");
+    if (opened.size != now.size)
+        return QStringLiteral("O tamanho do arquivo mudou durante o envio.");
+    if (!(opened.modified == now.modified) || !(opened.changed == now.changed))
+        return QStringLiteral("O arquivo foi modificado durante o envio.");
+    return {};
+}
+
+} // namespace
+
 // A plain descriptor rather than a QFile: a job still running on the pool
 // keeps its own reference, so the last release (and the close) may happen
 // on a pool thread, which a QObject must not see.
 struct FileChunkSource::Handle {
-    explicit Handle(int descriptor) : fd(descriptor) {}
+    Handle(int descriptor, const struct stat& info) : fd(descriptor), identity(info) {}
     ~Handle() { ::close(fd); }
     Handle(const Handle&) = delete;
     Handle& operator=(const Handle&) = delete;
     const int fd;
+    const Identity identity;
 };
 
 // The answer to the one read() that waits: settled by the pool job or by
@@ -52,12 +97,13 @@ std::shared_ptr<FileChunkSource::Handle> openFile(const QByteArray& name, QStrin
         error = systemError(errno);
         return nullptr;
     }
-    auto handle = std::make_shared<FileChunkSource::Handle>(fd);
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
         error = systemError(errno);
+        ::close(fd);
         return nullptr;
     }
+    auto handle = std::make_shared<FileChunkSource::Handle>(fd, info);
     if (!S_ISREG(info.st_mode)) {
         error = systemError(S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
         return nullptr;
@@ -87,6 +133,19 @@ void readChunk(const FileChunkSource::Handle& handle, qint64 chunk, QByteArray& 
         if (got == 0)
             break;
         filled += got;
+    }
+    // Checked after the read: a change that came before or during it shows
+    // now, so every chunk handed out was read whole from the file as it was
+    // opened, and a body that mixes two versions never reaches the phone.
+    // The end of the file is checked too: it may be a truncation.
+    struct stat info {};
+    if (::fstat(handle.fd, &info) != 0) {
+        outcome.error = systemError(errno);
+        return;
+    }
+    if (QString change = changeOf(handle.identity, Identity(info)); !change.isEmpty()) {
+        outcome.error = std::move(change);
+        return;
     }
     if (filled == 0) {
         outcome.end = true;
@@ -251,6 +310,9 @@ void FileChunkSource::cancel()
     // when it returns (or settle() drops the one it opened); otherwise this
     // closes it now.
     _handle.reset();
+    // Whoever waits in finished() stops waiting for that job.
+    if (auto idle = std::move(_idle))
+        idle->finish();
     if (auto pending = std::move(_pending)) {
         pending->promise.addResult(Outcome{{}, {}, true, {}});
         pending->promise.finish();
@@ -259,7 +321,10 @@ void FileChunkSource::cancel()
 
 QCoro::Task<> FileChunkSource::finished()
 {
-    while (_inFlight) {
+    // Once cancelled nothing waits for the read in flight: one that hangs on
+    // a volume that stopped answering must not hold the upload's end. It
+    // closes the file itself when it returns, and its result is dropped.
+    while (_inFlight && !_cancelled) {
         const QFuture<void> idle = _idle->future();
         co_await idle;
     }

@@ -21,9 +21,15 @@ template <typename T> class QPromise;
 // for; at most two chunks are held at once, the one handed out and the one
 // in the slot, and the caller's pace still paces the reading.
 //
+// The file's identity and times (device, inode, size, modification and
+// change time) are taken at the opening and checked after every read, the
+// last one that meets the end included: a file that changed meanwhile fails
+// the read, whatever its new bytes.
+//
 // The file is closed as soon as the end is reached, a read fails, or
-// cancel() is called (once a job already running on the pool has
-// returned); at the latest when the source is destroyed.
+// cancel() is called; a job already running on the pool then closes it when
+// it returns, however late, and nobody waits for that: a read that hangs
+// holds one pool thread, never the caller.
 class FileChunkSource : public ChunkSource {
 public:
     // Bytes per read(), chosen with bench/throughput/run.sh on loopback:
@@ -45,15 +51,17 @@ public:
     FileChunkSource& operator=(const FileChunkSource&) = delete;
 
     // The next chunk, or none at the end of the file or after cancel().
-    // Throws IoError when opening or reading fails. One read() at a time.
+    // Throws IoError when opening or reading fails, or when the file is no
+    // longer the one opened, with the reason as its message. One read() at
+    // a time.
     QCoro::Task<std::optional<QByteArray>> read() override;
 
     // Returns at once. The chunk read ahead is dropped, a pending read()
     // ends as the end of the file, and later ones read nothing.
     void cancel() override;
 
-    // Completes once no job runs on the pool any more; by then the file is
-    // closed if the source was cancelled or has ended.
+    // Completes once no job runs on the pool any more, and at once after
+    // cancel(): a job still running then closes the file when it returns.
     QCoro::Task<> finished() override;
 
     // Whether the file is still open, and whether a chunk read ahead waits

@@ -2,6 +2,7 @@
 
 #include "failures.h"
 #include "http_reply_parser.h"
+#include "socket_options.h"
 
 #include <QTcpSocket>
 
@@ -26,8 +27,8 @@ QByteArray hostHeader(const QUrl& url)
 
 } // namespace
 
-HttpClient::HttpClient(std::chrono::milliseconds connectTimeout)
-    : _connectTimeout(connectTimeout), _socket(new QTcpSocket(this))
+HttpClient::HttpClient(const TransferTimeouts& timeouts)
+    : _timeouts(timeouts), _socket(new QTcpSocket(this))
 {
     _socket->setReadBufferSize(replyReadBufferBytes);
     _timer.setSingleShot(true);
@@ -115,7 +116,7 @@ QCoro::Task<> HttpClient::open(QUrl url)
     throwIfBroken();
     _socket->connectToHost(url.host(), quint16(url.port(80)));
     _timedOut = false;
-    _timer.start(_connectTimeout);
+    _timer.start(_timeouts.connect);
     for (;;) {
         throwIfBroken();
         if (_socket->state() == QAbstractSocket::ConnectedState)
@@ -129,6 +130,9 @@ QCoro::Task<> HttpClient::open(QUrl url)
         co_await changed();
     }
     _timer.stop();
+    // Writing the body and waiting for the reply have no time limit of
+    // their own: a phone that is gone is noticed by the system instead.
+    keepAlive(*_socket, _timeouts);
 }
 
 void HttpClient::begin(const QByteArray& method, const QUrl& url, qint64 contentLength,
@@ -193,10 +197,14 @@ QCoro::Task<> HttpClient::flush()
     }
 }
 
-void HttpClient::readReply()
+bool HttpClient::readReply()
 {
-    while (_socket->bytesAvailable() > 0)
+    bool arrived = false;
+    while (_socket->bytesAvailable() > 0) {
         _reply->feed(_socket->read(replyReadBufferBytes));
+        arrived = true;
+    }
+    return arrived;
 }
 
 QCoro::Task<int> HttpClient::finish(std::chrono::milliseconds headTimeout)
@@ -233,10 +241,16 @@ QCoro::Task<int> HttpClient::finish(std::chrono::milliseconds headTimeout)
 
 QCoro::Task<QByteArray> HttpClient::readBody()
 {
+    _timedOut = false;
+    _timer.start(_timeouts.replyBodyStall);
     for (;;) {
         if (_forced)
             throwIfBroken();
-        readReply();
+        if (readReply()) {
+            // A byte came: the phone is still answering.
+            _timedOut = false;
+            _timer.start(_timeouts.replyBodyStall);
+        }
         if (_reply->done())
             break;
         throwIfBroken();
@@ -244,8 +258,11 @@ QCoro::Task<QByteArray> HttpClient::readBody()
             _reply->end();
             break;
         }
+        if (_timedOut)
+            throw TimeoutError(u"O telefone parou de enviar a resposta."_s);
         co_await changed();
     }
+    _timer.stop();
     co_return _reply->body();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "transfer_timeouts.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QObject>
@@ -30,12 +32,15 @@ class HttpClient : public QObject {
 public:
     using Headers = QList<std::pair<QByteArray, QByteArray>>;
 
-    explicit HttpClient(std::chrono::milliseconds connectTimeout);
+    // Uses the connect time-out and, once connected, the keepalive settings.
+    explicit HttpClient(const TransferTimeouts& timeouts);
     ~HttpClient() override;
 
     // Connects to the URL's host and port. Throws SocketError when the
     // connection is refused, unreachable, not made within the connect
-    // time-out, or force-closed meanwhile.
+    // time-out, or force-closed meanwhile. The connection carries TCP
+    // keepalive with a user timeout, so a phone that vanishes later fails
+    // whatever waits on it with SocketError.
     QCoro::Task<> open(QUrl url);
 
     // Puts the request head on the connection. `headers` follow Host and
@@ -61,8 +66,9 @@ public:
     // a reply that is not HTTP.
     QCoro::Task<int> finish(std::chrono::milliseconds headTimeout);
 
-    // The reply body, read to its end without a time limit; at most
-    // HttpReplyParser::bodyLimit bytes, else FormatError.
+    // The reply body, read to its end; at most HttpReplyParser::bodyLimit
+    // bytes, else FormatError. A pause of the reply stall limit without a
+    // byte throws TimeoutError; the body as a whole has no time limit.
     QCoro::Task<QByteArray> readBody();
 
     // After a failed write or flush: the body of a reply that the phone
@@ -74,7 +80,6 @@ public:
     // Drops the connection at once; every pending and later operation fails.
     void forceClose();
 
-    bool closed() const { return _forced; }
     qint64 bodyWritten() const { return _bodyWritten; }
 
 private:
@@ -89,10 +94,11 @@ private:
     void poke();
     void throwIfBroken() const;
     [[noreturn]] void failBody(qint64 wouldBe);
-    void readReply();
+    // Feeds what has arrived to the reply parser; whether anything had.
+    bool readReply();
     void keepEarlyBytes();
 
-    std::chrono::milliseconds _connectTimeout;
+    TransferTimeouts _timeouts;
     QTcpSocket* _socket;
     QTimer _timer;
     bool _timedOut = false;

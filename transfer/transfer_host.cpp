@@ -1,110 +1,4 @@
-// The control server.
-//
-// Protocol, as seen on the wire (TCP, one phone at a time):
-//
-//   computer -> phone   "OK\n" right after the accept, and nothing else, ever
-//   phone -> computer   line*          line    = json-object LF   (<= 4096 bytes before LF)
-//
-//   json-object         {"version": 1, "device": TEXT, "type": "idle"}
-//                     | {"version": 1, "device": TEXT, "type": "target",
-//                        "name": TEXT, "port": 1..65535, "route": UUID,
-//                        "session": UUID, "maxBytes": INT > 0, "extensions": ".ext(,.ext)*"}
-//
-// Every bad or over-long line, and 8 s without a good one after the greeting,
-// ends the connection by an abrupt close. The phone learns of it only by that.
 #include "transfer_host.h"
-
-#include "control_message.h"
-#include "failures.h"
-#include "http_client.h"
-#include "line_reader.h"
-
-#include <QHostAddress>
-#include <QTcpServer>
-#include <QTcpSocket>
-#include <QTimer>
-#include <cerrno>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <qcoro/qcorotimer.h>
-#include <sys/socket.h>
-
-using namespace Qt::Literals::StringLiterals;
-
-namespace {
-
-// Bounds what one readyRead hands us, on top of the line limit itself.
-constexpr qint64 controlReadBufferBytes = 64 * 1024;
-
-QString dottedDecimal(const QHostAddress& address)
-{
-    bool isIpv4 = false;
-    const quint32 ipv4 = address.toIPv4Address(&isIpv4);
-    return isIpv4 ? QHostAddress(ipv4).toString() : address.toString();
-}
-
-// Whether the peer has already ended this connection although its end has
-// not been read yet: a non-blocking peek that meets the end of the stream
-// or an error. Bytes still waiting mean it has not.
-bool endedUnread(const QTcpSocket& socket)
-{
-    const qintptr fd = socket.socketDescriptor();
-    if (fd < 0)
-        return true;
-    char byte = 0;
-    ssize_t got = -1;
-    do {
-        got = ::recv(int(fd), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
-    } while (got < 0 && errno == EINTR);
-    return got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
-}
-
-// TCP keepalive with a user timeout: a phone that vanished without closing
-// stops answering the probes, and the system ends the connection, which
-// reaches us as an error. The probes carry no bytes of the protocol.
-void keepAlive(QTcpSocket& socket, const TransferTimeouts& timeouts)
-{
-    socket.setSocketOption(QAbstractSocket::KeepAliveOption, 1);
-    const int fd = int(socket.socketDescriptor());
-    if (fd < 0)
-        return;
-    const int idle = int(timeouts.keepaliveIdle.count());
-    const int interval = int(timeouts.keepaliveInterval.count());
-    const int probes = timeouts.keepaliveProbes;
-    // Unanswered data or probes for this long end the connection too.
-    const unsigned userTimeout = unsigned(idle + interval * probes) * 1000u;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
-    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
-    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes);
-    ::setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &userTimeout, sizeof userTimeout);
-}
-
-void destroy(QTcpSocket* socket)
-{
-    // A destroyed connection must never reach the host again: not from the
-    // disconnected() that abort() emits synchronously, which would run
-    // onChanged from the host's destructor, nor from a silence timer that
-    // fires before the deferred delete. So the handlers go first, then the
-    // connection.
-    QObject::disconnect(socket, nullptr, nullptr, nullptr);
-    for (QTimer* timer : socket->findChildren<QTimer*>(Qt::FindDirectChildrenOnly)) {
-        timer->stop();
-        QObject::disconnect(timer, nullptr, nullptr, nullptr);
-    }
-    socket->abort();
-    socket->deleteLater();
-}
-
-} // namespace
-
-// The state of one accepted connection; held by its handlers and dropped
-// with them when the socket goes.
-struct TransferHost::Connection {
-    QTcpSocket* socket = nullptr;
-    QString peer;
-    LineReader reader;
-    QTimer* silence = nullptr;
-};
 
 std::shared_ptr<TransferHost> TransferHost::create(std::function<void()> onChanged,
                                                    TransferTimeouts timeouts)
@@ -113,134 +7,45 @@ std::shared_ptr<TransferHost> TransferHost::create(std::function<void()> onChang
 }
 
 TransferHost::TransferHost(std::function<void()> onChanged, TransferTimeouts timeouts)
-    : _onChanged(std::move(onChanged)), _timeouts(timeouts)
+    : _onChanged(std::move(onChanged)),
+      _uploads(timeouts,
+               [this](const std::shared_ptr<const Destination>& destination) {
+                   // No destination at all (the phone went before the batch
+                   // asked) counts as a changed one, never as a match of two
+                   // nones.
+                   return destination && destination == _destination;
+               }),
+      _control(
+          timeouts, [this] { return _closed; },
+          [this](std::optional<ControlMessage> message) { changed(std::move(message)); })
 {
 }
 
-TransferHost::~TransferHost()
-{
-    if (_socket)
-        destroy(_socket);
-}
+TransferHost::~TransferHost() = default;
 
 QCoro::Task<quint16> TransferHost::listen()
 {
     auto self = shared_from_this();
-    auto server = std::make_unique<QTcpServer>();
-    // The system's default backlog rather than Qt's 50, so that a burst of
-    // connections is refused by us at once instead of waiting in SYN retries.
-    server->setListenBacklogSize(SOMAXCONN);
-    if (!server->listen(QHostAddress::AnyIPv4, 0))
-        throw SocketError(server->errorString());
-    // Qt binds synchronously; one turn of the event loop stands for the wait
-    // of the bind, so that a close() arriving meanwhile is honoured here.
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-    if (_closed) {
-        server->close();
-        throw StateError(u"O aplicativo foi fechado."_s);
-    }
-    QTcpServer* raw = server.get();
-    _server = std::move(server);
-    const auto acceptPending = [this, raw] {
-        while (QTcpSocket* connection = raw->nextPendingConnection())
-            _accept(connection);
-    };
-    QObject::connect(raw, &QTcpServer::newConnection, raw, acceptPending);
-    // A phone that connected during the wait above was signalled to nobody.
-    acceptPending();
-    co_return _server->serverPort();
+    co_return co_await _control.listen();
 }
 
-void TransferHost::_accept(QTcpSocket* connection)
+// Only the current connection reports, so device and destination always
+// come from it; its end forgets both, as disconnect() does.
+void TransferHost::changed(std::optional<ControlMessage> message)
 {
-    // A phone that closed and connected again at once: its new connection
-    // may be accepted before the old one's end has been read. That one is
-    // gone, so it ends now and the newcomer is served.
-    if (!_closed && _socket && endedUnread(*_socket))
+    if (!message) {
         disconnect();
-    if (_closed || _socket) {
-        destroy(connection);
         return;
     }
-    _socket = connection;
-    connection->setReadBufferSize(controlReadBufferBytes);
-    keepAlive(*connection, _timeouts);
-    connection->write("OK\n", 3);
-
-    auto state = std::make_shared<Connection>();
-    state->socket = connection;
-    state->peer = dottedDecimal(connection->peerAddress());
-    state->silence = new QTimer(connection);
-    state->silence->setSingleShot(true);
-    // A coarse timer may fire up to 5 % early; a phone is owed its full limit.
-    state->silence->setTimerType(Qt::PreciseTimer);
-    state->silence->setInterval(_timeouts.silence);
-
-    // The handlers capture `this` raw: the socket is their context, and the
-    // host destroys its sockets before it goes.
-    QObject::connect(state->silence, &QTimer::timeout, connection, [this, state] {
-        if (_socket == state->socket && !_device)
-            disconnect();
-    });
-    QObject::connect(connection, &QTcpSocket::readyRead, connection,
-                     [this, state] { readLines(state); });
-    QObject::connect(connection, &QTcpSocket::disconnected, connection,
-                     [this, state] { ended(state); });
-    QObject::connect(connection, &QTcpSocket::errorOccurred, connection,
-                     [this, state](QAbstractSocket::SocketError) {
-                         // No end event is wanted after an error.
-                         QObject::disconnect(state->socket, nullptr, state->socket, nullptr);
-                         ended(state);
-                     });
-    state->silence->start();
-}
-
-void TransferHost::ended(const std::shared_ptr<Connection>& connection)
-{
-    connection->silence->stop();
-    if (_socket == connection->socket)
-        disconnect();
-}
-
-void TransferHost::readLines(const std::shared_ptr<Connection>& connection)
-{
-    if (_socket != connection->socket)
-        return;
-    const QByteArray chunk = connection->socket->readAll();
-    const auto outcome = connection->reader.feed(
-        chunk, [&](const QByteArray& line) { return processLine(connection, line); });
-    if (outcome == LineReader::Outcome::Overlong)
-        ended(connection);
-}
-
-bool TransferHost::processLine(const std::shared_ptr<Connection>& connection,
-                               const QByteArray& line)
-{
-    ControlMessage message;
-    try {
-        message = parseControlLine(line, connection->peer);
-    } catch (const FormatError&) {
-        ended(connection);
-        return false;
-    } catch (const TypeError&) {
-        ended(connection);
-        return false;
-    }
-    _device = std::move(message.device);
-    _destination = std::move(message.destination);
-    connection->silence->stop();
+    _device = std::move(message->device);
+    _destination = std::move(message->destination);
     if (_onChanged)
         _onChanged();
-    // The change callback may have dropped this very connection.
-    return _socket == connection->socket;
 }
 
 void TransferHost::disconnect()
 {
-    QTcpSocket* connection = _socket;
-    _socket = nullptr;
-    if (connection)
-        destroy(connection);
+    _control.drop();
     _destination.reset();
     _device.reset();
     if (!_closed && _onChanged)
@@ -252,12 +57,19 @@ QCoro::Task<> TransferHost::close()
     auto self = shared_from_this();
     _closed = true;
     disconnect();
-    // A copy: a client's upload removes it from the set on its own later
-    // events, and forceClose() never resumes anything synchronously.
-    const auto clients = _clients;
-    for (HttpClient* client : clients)
-        client->forceClose();
-    if (_server)
-        _server->close();
+    _uploads.abortAll();
+    _control.stopListening();
     co_return;
+}
+
+QCoro::Task<QString> TransferHost::send(std::shared_ptr<const Destination> destination,
+                                        QString name, qint64 length,
+                                        std::shared_ptr<ChunkSource> chunks,
+                                        std::shared_ptr<UploadCancellation> cancellation,
+                                        std::function<void(qint64)> progress)
+{
+    auto self = shared_from_this();
+    co_return co_await _uploads.send(std::move(destination), std::move(name), length,
+                                     std::move(chunks), std::move(cancellation),
+                                     std::move(progress));
 }

@@ -1,21 +1,16 @@
 #pragma once
 
+#include "control_server.h"
 #include "destination.h"
 #include "transfer_timeouts.h"
+#include "upload_sender.h"
 
-#include <QPointer>
 #include <QString>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 #include <set>
-
-class QTcpServer;
-#include <QTcpSocket>
-class ChunkSource;
-class HttpClient;
-class UploadCancellation;
 
 // The application's one network object: the control server that one phone
 // at a time connects to, the current device name and destination that its
@@ -53,26 +48,18 @@ public:
     const std::shared_ptr<const Destination>& destination() const { return _destination; }
     const std::optional<QString>& device() const { return _device; }
     bool closed() const { return _closed; }
-    const std::set<HttpClient*>& clients() const { return _clients; }
-    bool connected() const { return _socket != nullptr; }
+    const std::set<HttpClient*>& clients() const { return _uploads.clients(); }
+    bool connected() const { return _control.connected(); }
 
 private:
     TransferHost(std::function<void()> onChanged, TransferTimeouts timeouts);
-    struct Connection;
-
-    void _accept(QTcpSocket* connection);
-    void ended(const std::shared_ptr<Connection>& connection);
-    void readLines(const std::shared_ptr<Connection>& connection);
-    bool processLine(const std::shared_ptr<Connection>& connection, const QByteArray& line);
+    void changed(std::optional<ControlMessage> message);
 
     std::function<void()> _onChanged;
-    std::set<HttpClient*> _clients;
-    std::unique_ptr<QTcpServer> _server;
-    QPointer<QTcpSocket> _socket;
     bool _closed = false;
     std::shared_ptr<const Destination> _destination;
     std::optional<QString> _device;
-    TransferTimeouts _timeouts;
-
-    friend class UploadTask;
+    UploadSender _uploads;
+    // Last, so that it goes first: its connections' handlers reach back here.
+    ControlServer _control;
 };

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QHostAddress>
 #include <gtest/gtest.h>
+#include <list>
 #include <string_view>
 #include <unistd.h>
 
@@ -172,6 +173,43 @@ TEST(ControlLifecycle, CloseBeforeListenCompletesAtOnce)
     finish(host->close());
     EXPECT_TRUE(host->closed());
     EXPECT_THROW(finish(host->listen()), StateError);
+}
+
+// A phone that sends a good line, closes and connects again at once, before
+// the host has read either: its old connection has ended, so the newcomer
+// is greeted, after the old one's line has taken effect.
+TEST(ControlLifecycle, PhoneReconnectingAtOnceIsGreetedWhateverItLeftUnread)
+{
+    ControlHost fixture;
+    std::list<ScriptedPhone> phones(1);
+    ASSERT_TRUE(fixture.greet(phones.back()));
+    const int rounds = 50;
+    int greeted = 0;
+    for (int i = 0; i < rounds; ++i) {
+        // Nothing below runs the host's event loop until the newcomer is
+        // connected: the line and the end wait unread behind it.
+        QTcpSocket& old = phones.back().socket();
+        const QByteArray line = idle(QByteArray::number(i).constData()) + '\n';
+        old.write(line);
+        ASSERT_TRUE(old.waitForBytesWritten(3000));
+        old.disconnectFromHost();
+        ScriptedPhone& next = phones.emplace_back();
+        next.socket().connectToHost(QHostAddress::LocalHost, fixture.port());
+        ASSERT_TRUE(next.socket().waitForConnected(3000));
+        if (next.readAtLeast(3, 3s) == "OK\n" && next.stillOpen(0ms))
+            ++greeted;
+        else
+            break;
+        phones.pop_front();
+    }
+    EXPECT_EQ(greeted, rounds);
+    // Each old line was applied, then its connection's end forgot it.
+    ASSERT_TRUE(spinUntil([&] { return fixture.changes().size() == 2 * greeted; }, 3s));
+    for (int i = 0; i < greeted; ++i) {
+        EXPECT_EQ(fixture.changes()[2 * i].device, QString::number(i)) << i;
+        EXPECT_EQ(fixture.changes()[2 * i + 1].device, std::nullopt) << i;
+    }
+    EXPECT_TRUE(fixture.host().connected());
 }
 
 // A phone that streams megabytes without a line feed is cut off once its

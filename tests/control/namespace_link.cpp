@@ -13,12 +13,6 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
-
-constexpr const char* farAddress = "10.201.0.2";
-
-} // namespace
-
 std::optional<QString> NamespaceLink::unavailable()
 {
     if (::geteuid() != 0)
@@ -94,6 +88,25 @@ int NamespaceLink::connectFromFar(quint16 port) const
     ::inet_pton(AF_INET, nearAddress, &address.sin_addr);
     // The handshake is the kernel's: it completes before the host accepts.
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+int NamespaceLink::listenInFar() const
+{
+    if (!_ready || !enter(_far))
+        return -1;
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    enter(_near);
+    if (fd < 0)
+        return -1;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    ::inet_pton(AF_INET, farAddress, &address.sin_addr);
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(fd, 8) != 0) {
         ::close(fd);
         return -1;
     }

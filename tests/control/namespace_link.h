@@ -23,8 +23,15 @@ public:
     // The near end's address, where the host is reached from the far end.
     static constexpr const char* nearAddress = "10.201.0.1";
 
+    // The far end's address, where a phone's own server listens.
+    static constexpr const char* farAddress = "10.201.0.2";
+
     // A socket connected from the far namespace to nearAddress:port, or -1.
     int connectFromFar(quint16 port) const;
+
+    // A socket listening in the far namespace on farAddress, on a port the
+    // system picks, or -1.
+    int listenInFar() const;
 
     // Takes the far end of the link down: nothing crosses it any more.
     void cut();

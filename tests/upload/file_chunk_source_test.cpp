@@ -1,7 +1,11 @@
 #include "file_chunk_source.h"
 #include "upload_support.h"
 
+#include <QDateTime>
 #include <QFileInfo>
+#include <functional>
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -99,11 +103,13 @@ void overwriteBlock(const QString& path, int block, char with)
 
 } // namespace
 
-// Chunk N+1 is read as chunk N is handed out, and no further: what the file
-// holds at that moment is what the caller gets.
-TEST_F(FileChunkSourceTest, ReadsExactlyOneChunkAhead)
+// Chunk N+1 is read as chunk N is handed out, and no further: a change made
+// then spares the chunk already read ahead, whole and from before it, and
+// fails the next read, which only a reader two ahead would have escaped.
+TEST_F(FileChunkSourceTest, ReadsExactlyOneChunkAheadAndFailsOnceTheFileChanged)
 {
     const QString path = writeBlocks(dir, 3);
+    backdate(path);
     auto source = FileChunkSource::open(path);
     auto first = readOne(*source);
     ASSERT_TRUE(first);
@@ -116,12 +122,76 @@ TEST_F(FileChunkSourceTest, ReadsExactlyOneChunkAhead)
     ASSERT_TRUE(second);
     EXPECT_EQ(*second, QByteArray(FileChunkSource::chunkBytes, 'b'))
         << "read ahead, before the change";
-    auto third = readOne(*source);
-    ASSERT_TRUE(third);
-    EXPECT_EQ(*third, QByteArray(FileChunkSource::chunkBytes, 'Y')) << "not read two ahead";
-    EXPECT_FALSE(readOne(*source));
+    std::exception_ptr error;
+    EXPECT_FALSE(readOne(*source, &error)) << "not read two ahead";
+    ASSERT_TRUE(error);
+    try {
+        std::rethrow_exception(error);
+    } catch (const IoError& e) {
+        EXPECT_EQ(e.message(), u"O arquivo foi modificado durante o envio."_s);
+    }
+    EXPECT_FALSE(readOne(*source)) << "stays ended";
     awaitFinished(*source);
     EXPECT_EQ(openDescriptorsFor(path), 0);
+}
+
+// Every way a path can stop being the file that was opened fails the read
+// after it, with the reason; the end of the file is no escape.
+TEST_F(FileChunkSourceTest, FileThatIsNoLongerTheOneOpenedFailsWithWhy)
+{
+    struct Case {
+        const char* label;
+        std::function<void(const QString&)> change;
+        QString message;
+    };
+    const qint64 chunk = 1024;
+    const Case cases[] = {
+        {"rewritten at the same size",
+         [](const QString& path) {
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+             file.write(QByteArray(3 * 1024, 'Z'));
+         },
+         u"O arquivo foi modificado durante o envio."_s},
+        {"grown",
+         [](const QString& path) {
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::Append));
+             file.write("more");
+         },
+         u"O tamanho do arquivo mudou durante o envio."_s},
+        {"truncated", [](const QString& path) { ASSERT_TRUE(QFile::resize(path, 1500)); },
+         u"O tamanho do arquivo mudou durante o envio."_s},
+        {"only its times touched",
+         [](const QString& path) {
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+             ASSERT_TRUE(
+                 file.setFileTime(QDateTime::currentDateTime(), QFileDevice::FileModificationTime));
+         },
+         u"O arquivo foi modificado durante o envio."_s},
+    };
+    for (const Case& c : cases) {
+        const QString path = writeFile(dir, u"c.bin"_qs, 3 * chunk);
+        backdate(path);
+        auto source = FileChunkSource::open(path, chunk);
+        ASSERT_TRUE(readOne(*source)) << c.label;
+        ASSERT_TRUE(spinUntil([&] { return source->chunkWaiting(); }, 5s)) << c.label;
+        c.change(path);
+        // The chunk read ahead before the change is whole and stands.
+        ASSERT_TRUE(readOne(*source)) << c.label;
+        std::exception_ptr error;
+        EXPECT_FALSE(readOne(*source, &error)) << c.label;
+        ASSERT_TRUE(error) << c.label;
+        try {
+            std::rethrow_exception(error);
+        } catch (const IoError& e) {
+            EXPECT_EQ(e.message(), c.message) << c.label;
+        }
+        awaitFinished(*source);
+        EXPECT_EQ(openDescriptorsFor(path), 0) << c.label;
+        QFile::remove(path);
+    }
 }
 
 TEST_F(FileChunkSourceTest, CancelDropsTheChunkReadAheadAndCloses)
@@ -167,8 +237,8 @@ TEST_F(FileChunkSourceTest, CancelWhileReadingEndsThatReadAsTheEnd)
     ASSERT_TRUE(read->value);
     EXPECT_FALSE(*read->value);
     awaitFinished(*source);
+    EXPECT_TRUE(closesSoon(path));
     EXPECT_FALSE(source->isOpen());
-    EXPECT_EQ(openDescriptorsFor(path), 0);
 }
 
 TEST_F(FileChunkSourceTest, ReadFailureIsIoErrorAndCloses)

@@ -213,6 +213,39 @@ TEST_F(UploadTest, ReadFailureOfTheSourcePassesThrough)
     expectCleanedUp();
 }
 
+// A file rewritten in place, at the same size, once its first chunk has
+// gone: the phone never gets a whole body of two versions, and the
+// connection is cut.
+TEST_F(UploadTest, FileRewrittenWhileSentNeverCountsAsReceived)
+{
+    const qint64 chunk = 16 * 1024;
+    const qint64 length = 8 * chunk;
+    const QString path = writeFile(dir, u"a.mp3"_s, length);
+    backdate(path);
+    bool rewritten = false;
+    auto result =
+        start(host->send(destination, u"a.mp3"_s, length, FileChunkSource::open(path, chunk),
+                         cancellation, [&](qint64 total) {
+                             progress.append(total);
+                             if (rewritten)
+                                 return;
+                             rewritten = true;
+                             QFile file(path);
+                             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+                             file.write(QByteArray(length, 'R'));
+                         }));
+    ASSERT_TRUE(settle(result));
+    EXPECT_EQ(failureOf(*result).type, "IoError");
+    EXPECT_EQ(failureOf(*result).message, u"O arquivo foi modificado durante o envio."_s);
+    ASSERT_TRUE(
+        spinUntil([&] { return endpoint.connections() == 1 && endpoint.last().peerClosed; }));
+    EXPECT_EQ(endpoint.completeRequests(), 0);
+    EXPECT_LE(endpoint.last().bodyBytes, 2 * chunk) << "the chunk read ahead at most";
+    EXPECT_EQ(endpoint.last().body.count('R'), 0) << "no byte of the new version";
+    expectCleanedUp();
+    EXPECT_EQ(openDescriptorsFor(path), 0);
+}
+
 TEST_F(UploadTest, PhoneClosingMidUploadIsSocketError)
 {
     endpoint.setBehaviour(ScriptedHttpEndpoint::Behaviour::CloseAfter);
@@ -226,7 +259,7 @@ TEST_F(UploadTest, PhoneClosingMidUploadIsSocketError)
     EXPECT_EQ(failureOf(*result).type, "SocketError");
     EXPECT_LT(progress.value(progress.size() - 1), length);
     expectCleanedUp();
-    EXPECT_EQ(openDescriptorsFor(path), 0);
+    EXPECT_TRUE(closesSoon(path));
 }
 
 TEST_F(UploadTest, SparseFileAboveFourGigabytes)

@@ -2,6 +2,8 @@
 #include "scripted_chunk_source.h"
 #include "upload_support.h"
 
+#include <QElapsedTimer>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -78,8 +80,8 @@ TEST_P(UploadReply, StatusAndBodyDecideTheOutcome)
         EXPECT_LT(progress.value(progress.size() - 1), length)
             << "no file cut short counts as sent";
     expectCleanedUp();
+    EXPECT_TRUE(closesSoon(path));
     EXPECT_FALSE(source->isOpen());
-    EXPECT_EQ(openDescriptorsFor(path), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -190,5 +192,45 @@ TEST_F(UploadReplyTimeout, TheLimitCoversTheHeadOnlyNotTheBody)
     endpoint.writeToLast("m!");
     ASSERT_TRUE(settle(result));
     EXPECT_EQ(result->value.value_or(u"?"_s), u"fim!"_s);
+    expectCleanedUp();
+}
+
+class UploadReplyStall : public UploadTest {
+protected:
+    UploadReplyStall() { timeouts.replyBodyStall = 300ms; }
+};
+
+// Once the head has come, a body that stops arriving ends the upload; one
+// that keeps coming, however slowly in all, does not.
+TEST_F(UploadReplyStall, BodyThatStopsMidwayIsTimeoutError)
+{
+    endpoint.answerRaw("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc", false);
+    auto source = std::make_shared<ScriptedChunkSource>(QList<QByteArray>{"abc"});
+    QElapsedTimer clock;
+    clock.start();
+    auto result = send(u"a.mp3"_s, 3, source);
+    ASSERT_TRUE(settle(result, 5s));
+    EXPECT_EQ(failureOf(*result).type, "TimeoutError");
+    EXPECT_EQ(failureOf(*result).message, u"O telefone parou de enviar a resposta."_s);
+    EXPECT_GE(clock.elapsed(), 300);
+    ASSERT_TRUE(spinUntil([&] { return endpoint.last().peerClosed; }));
+    expectCleanedUp();
+}
+
+TEST_F(UploadReplyStall, BodyThatTricklesWithinTheLimitIsRead)
+{
+    endpoint.answerRaw("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nf", false);
+    auto source = std::make_shared<ScriptedChunkSource>(QList<QByteArray>{"abc"});
+    auto result = send(u"a.mp3"_s, 3, source);
+    ASSERT_TRUE(
+        spinUntil([&] { return endpoint.connections() == 1 && endpoint.last().bodyBytes == 3; }));
+    // Four pauses of 150 ms: twice the limit in all, half of it at a time.
+    for (const char* piece : {"e", "i", "t", "o"}) {
+        spinFor(150ms);
+        ASSERT_FALSE(result->done) << failureOf(*result).type;
+        endpoint.writeToLast(piece);
+    }
+    ASSERT_TRUE(settle(result));
+    EXPECT_EQ(result->value.value_or(u"?"_s), u"feito"_s);
     expectCleanedUp();
 }

@@ -2,6 +2,7 @@
 
 #include "spin.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <climits>
 #include <unistd.h>
@@ -54,6 +55,11 @@ int openDescriptorsFor(const QString& path)
     return count;
 }
 
+bool closesSoon(const QString& path)
+{
+    return spinUntil([&] { return openDescriptorsFor(path) == 0; }, 5s);
+}
+
 QString writeFile(const QTemporaryDir& dir, const QString& name, qint64 size,
                   const QByteArray& pattern)
 {
@@ -74,6 +80,14 @@ QString writeFile(const QTemporaryDir& dir, const QString& name, qint64 size,
         left -= piece;
     }
     return path;
+}
+
+void backdate(const QString& path)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                                 QFileDevice::FileModificationTime));
 }
 
 void UploadTest::SetUp()

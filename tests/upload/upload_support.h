@@ -112,10 +112,19 @@ public:
 // Descriptors of this process open on `path` (Linux /proc).
 int openDescriptorsFor(const QString& path);
 
+// Whether every descriptor on `path` closes within a few seconds: a read
+// still in flight when its source was cancelled closes the file when it
+// returns, and nobody waits for that.
+bool closesSoon(const QString& path);
+
 // A file of `size` bytes in a temporary folder: `pattern` repeated, or a
 // sparse file (a hole) when `pattern` is empty.
 QString writeFile(const QTemporaryDir& dir, const QString& name, qint64 size,
                   const QByteArray& pattern = "0123456789abcdef");
+
+// Sets the file's modification time an hour back, so that a change made in
+// the same tick of the system's file clock still shows in its times.
+void backdate(const QString& path);
 
 // A host with a phone whose target points at a scripted endpoint.
 class UploadTest : public ::testing::Test {

@@ -1,9 +1,10 @@
-// TransferHost::send: one file, one HTTP request on a connection of its own.
+// One file, one HTTP request on a connection of its own.
+#include "upload_sender.h"
+
 #include "chunk_reader.h"
 #include "failures.h"
 #include "http_client.h"
 #include "strict_utf8.h"
-#include "transfer_host.h"
 #include "upload_cancellation.h"
 
 #include <QUrl>
@@ -33,7 +34,7 @@ QString refusalText(const QString& body)
 }
 
 struct Upload {
-    const TransferHost& host;
+    const UploadSender::IsCurrent& isCurrent;
     std::shared_ptr<const Destination> destination;
     QString name;
     qint64 length;
@@ -61,7 +62,7 @@ QCoro::Task<QString> transfer(const Upload& upload)
     }
     // Before any request byte: a phone that changed target sees a connection
     // that closes with nothing on it.
-    if (upload.host.destination() != upload.destination)
+    if (!upload.isCurrent(upload.destination))
         throw StateError(destinationChangedMessage());
 
     upload.client.begin("POST", upload.destination->uri, upload.length,
@@ -102,19 +103,20 @@ QCoro::Task<QString> transfer(const Upload& upload)
 
 } // namespace
 
-QCoro::Task<QString> TransferHost::send(std::shared_ptr<const Destination> destination,
+UploadSender::UploadSender(TransferTimeouts timeouts, IsCurrent isCurrent)
+    : _timeouts(timeouts), _isCurrent(std::move(isCurrent))
+{
+}
+
+QCoro::Task<QString> UploadSender::send(std::shared_ptr<const Destination> destination,
                                         QString name, qint64 length,
                                         std::shared_ptr<ChunkSource> chunks,
                                         std::shared_ptr<UploadCancellation> cancellation,
                                         std::function<void(qint64)> progress)
 {
-    auto self = shared_from_this();
-
     if (cancellation->cancelled)
         std::rethrow_exception(UploadCancelled::instance());
-    // No destination at all (the phone went before the batch asked) counts
-    // as a changed one, never as a match of two nones.
-    if (!destination || destination != _destination)
+    if (!_isCurrent(destination))
         throw StateError(destinationChangedMessage());
     if (length > destination->maxBytes)
         throw FormatError(u"O limite por arquivo é de "_s + destination->sizeLimit() + u"."_s);
@@ -122,7 +124,7 @@ QCoro::Task<QString> TransferHost::send(std::shared_ptr<const Destination> desti
         throw FormatError(u"Formato ou tamanho de arquivo incompatível."_s);
 
     // Deleted only after the clean-up has made sure nothing awaits it.
-    auto* client = new HttpClient(_timeouts.connect);
+    auto* client = new HttpClient(_timeouts);
     ChunkReader reader(std::move(chunks));
     _clients.insert(client);
     cancellation->client = client;
@@ -130,8 +132,9 @@ QCoro::Task<QString> TransferHost::send(std::shared_ptr<const Destination> desti
 
     // A named local, not a temporary inside the co_await: GCC 12 mishandles
     // the lifetime of aggregate temporaries across a suspension.
-    const Upload upload{*this,   destination,        name, length, reader, *cancellation, progress,
-                        *client, _timeouts.replyHead};
+    const Upload upload{_isCurrent, destination, name,
+                        length,     reader,      *cancellation,
+                        progress,   *client,     _timeouts.replyHead};
     std::exception_ptr failure;
     QString result;
     try {
@@ -156,4 +159,13 @@ QCoro::Task<QString> TransferHost::send(std::shared_ptr<const Destination> desti
     if (failure)
         std::rethrow_exception(failure);
     co_return result;
+}
+
+void UploadSender::abortAll()
+{
+    // A copy: a client's upload removes it from the set on its own later
+    // events, and forceClose() never resumes anything synchronously.
+    const auto clients = _clients;
+    for (HttpClient* client : clients)
+        client->forceClose();
 }

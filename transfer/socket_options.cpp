@@ -1,0 +1,51 @@
+#include "socket_options.h"
+
+#include <QAbstractSocket>
+#include <QVariant>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
+namespace {
+
+void setInt(int fd, int option, int value)
+{
+    ::setsockopt(fd, IPPROTO_TCP, option, &value, sizeof value);
+}
+
+} // namespace
+
+void keepAlive(QAbstractSocket& socket, const TransferTimeouts& timeouts)
+{
+    socket.setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+    const int fd = int(socket.socketDescriptor());
+    if (fd < 0)
+        return;
+    const int idle = int(timeouts.keepaliveIdle.count());
+    const int interval = int(timeouts.keepaliveInterval.count());
+    const int probes = timeouts.keepaliveProbes;
+    // Unanswered data or probes for this long end the connection too: a
+    // keepalive alone never fires while data waits to be acknowledged.
+    const int giveUpSeconds = idle + interval * probes;
+
+    // The idle time before the first probe: Linux names it TCP_KEEPIDLE,
+    // macOS TCP_KEEPALIVE.
+#if defined(TCP_KEEPIDLE)
+    setInt(fd, TCP_KEEPIDLE, idle);
+#elif defined(TCP_KEEPALIVE)
+    setInt(fd, TCP_KEEPALIVE, idle);
+#endif
+#ifdef TCP_KEEPINTVL
+    setInt(fd, TCP_KEEPINTVL, interval);
+#endif
+#ifdef TCP_KEEPCNT
+    setInt(fd, TCP_KEEPCNT, probes);
+#endif
+    // How long sent data may go unacknowledged: Linux's TCP_USER_TIMEOUT in
+    // milliseconds, macOS's TCP_RXT_CONNDROPTIME in seconds.
+#if defined(TCP_USER_TIMEOUT)
+    setInt(fd, TCP_USER_TIMEOUT, giveUpSeconds * 1000);
+#elif defined(TCP_RXT_CONNDROPTIME)
+    setInt(fd, TCP_RXT_CONNDROPTIME, giveUpSeconds);
+#endif
+}
