@@ -1,15 +1,19 @@
 // The screen from the keyboard alone: Tab reaches the select button, Enter
-// opens the panel, and Escape closes the panel without a choice.
+// opens the panel, a batch and its retry need no mouse, and Escape closes
+// the panel without a choice.
 #include "fake_services.h"
 #include "file_open_panel.h"
 #include "screen_harness.h"
+#include "scripted_http_endpoint.h"
 #include "send_page.h"
 #include "send_page_view.h"
 #include "view_parts.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileDialog>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -42,6 +46,63 @@ TEST(Keyboard, TabReachesSelectAndEnterOpensThePanel)
     QTest::keyClick(&select, Qt::Key_Return);
     EXPECT_TRUE(spinUntil([&] { return panel->multiples == 1; }));
     EXPECT_TRUE(spinUntil([&] { return !screen.state->flags().picking; }));
+    PlatformServices::instance().filePanel = nullptr;
+}
+
+// A whole batch and its retry with keys alone: Enter on the select button
+// sends the picked files, one of which the phone refuses for lack of room;
+// when the batch ends the focus is back on the select button, Tab reaches
+// "Enviar de novo", and Enter sends the refused file again.
+TEST(Keyboard, ABatchAndItsRetryWithKeysAlone)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QStringList paths;
+    for (const QString& name : {u"a.mp3"_s, u"b.mp3"_s}) {
+        QFile file(folder.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("abc");
+        paths.append(file.fileName());
+    }
+    auto panel = std::make_shared<FakePanel>();
+    panel->answer = paths;
+    PlatformServices::instance().filePanel = panel;
+    ScriptedHttpEndpoint endpoint;
+    endpoint.script(1, {507, "Sem espaço"});
+    ScreenHarness screen;
+    ASSERT_TRUE(screen.started);
+    ASSERT_TRUE(screen.connectPhone());
+    ASSERT_TRUE(screen.sendTarget(endpoint.port()));
+    SendPageView view;
+    view.resize(680, 900);
+    SendPage::bind(view, screen.state);
+    screen.state->build();
+    view.show();
+    QApplication::setActiveWindow(&view);
+    ASSERT_TRUE(spinUntil([&] { return view.isActiveWindow(); }));
+
+    auto& select = viewPart<QPushButton>(view, u"selectButton"_s);
+    for (int presses = 0; presses < 10 && !select.hasFocus(); ++presses)
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &view,
+                        Qt::Key_Tab);
+    ASSERT_TRUE(select.hasFocus());
+    QTest::keyClick(&select, Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return screen.batch().notSent == QStringList{u"b.mp3"_s}; }));
+    ASSERT_TRUE(spinUntil([&] { return !screen.state->flags().picking; }));
+    EXPECT_EQ(screen.batch().log, (QStringList{u"a.mp3 · ok"_s, u"b.mp3 · Sem espaço"_s}));
+    ASSERT_TRUE(spinUntil([&] { return select.isEnabled() && select.hasFocus(); }))
+        << "the focus was lost when the batch ended";
+
+    auto& retry = viewPart<QPushButton>(view, u"retryButton"_s);
+    for (int presses = 0; presses < 10 && !retry.hasFocus(); ++presses)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_TRUE(retry.hasFocus());
+    QTest::keyClick(&retry, Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return endpoint.completeRequests() == 3; }));
+    ASSERT_TRUE(spinUntil([&] { return !screen.batch().running; }));
+    EXPECT_EQ(screen.batch().log, QStringList{u"b.mp3 · ok"_s});
+    EXPECT_TRUE(screen.batch().notSent.isEmpty());
+    EXPECT_EQ(panel->multiples, 1);
     PlatformServices::instance().filePanel = nullptr;
 }
 
