@@ -1,6 +1,7 @@
 #include "divider_delegate.h"
 
 #include <QAbstractItemView>
+#include <QIcon>
 #include <QPainter>
 
 namespace {
@@ -10,6 +11,16 @@ namespace {
 constexpr int inset = 16;
 constexpr int padding = 12;
 constexpr int textFlags = Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap;
+// Between a row's mark and its text.
+constexpr int iconGap = 10;
+
+// The width a row's mark takes before its text, none for a row without one.
+int markWidth(const QModelIndex& index, const QAbstractItemView* view)
+{
+    if (!view || index.data(Qt::DecorationRole).value<QIcon>().isNull())
+        return 0;
+    return view->iconSize().width() + iconGap;
+}
 } // namespace
 
 DividerDelegate::DividerDelegate(QColor divider, QAbstractItemView* view)
@@ -21,7 +32,14 @@ void DividerDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
                             const QModelIndex& index) const
 {
     painter->save();
-    const QRect text = option.rect.adjusted(inset, 0, -inset, 0);
+    const int mark = markWidth(index, _view);
+    if (mark > 0) {
+        const QSize size = _view->iconSize();
+        const QRect box(option.rect.left() + inset, option.rect.center().y() - size.height() / 2,
+                        size.width(), size.height());
+        index.data(Qt::DecorationRole).value<QIcon>().paint(painter, box);
+    }
+    const QRect text = option.rect.adjusted(inset + mark, 0, -inset, 0);
     painter->setPen(option.palette.color(QPalette::Text));
     painter->setFont(option.font);
     painter->drawText(text, textFlags, index.data().toString());
@@ -36,6 +54,7 @@ QSize DividerDelegate::sizeHint(const QStyleOptionViewItem& option, const QModel
 {
     const int width = _view ? _view->viewport()->width() : option.rect.width();
     const QRect bounds = option.fontMetrics.boundingRect(
-        QRect(0, 0, qMax(1, width - 2 * inset), 100000), textFlags, index.data().toString());
+        QRect(0, 0, qMax(1, width - 2 * inset - markWidth(index, _view)), 100000), textFlags,
+        index.data().toString());
     return QSize(width, qMax(DividerDelegate::minimumRowHeight, bounds.height() + 2 * padding));
 }

@@ -36,6 +36,9 @@ const Labelled<Shot> shots[] = {
     {"waiting_100", {"waiting_100"}},
     {"results", {"results"}},
     {"startup_failure", {"startup_failure"}},
+    {"ended_not_sent", {"ended_not_sent"}},
+    {"waiting_long", {"waiting_long"}},
+    {"sending_batch", {"sending_batch"}},
     {"default_size_sending", {"sending_40", defaultSize}},
     {"narrowest_sending", {"sending_40", {0, defaultSize.height()}}},
 };
