@@ -834,3 +834,30 @@ TEST_F(QueueTest, ABatchLineCountsTheWholeBatch)
 }
 
 } // namespace
+
+namespace {
+
+// A dropped file keeps its bookmark for the retry, and each attempt opens
+// and closes its own access to it.
+TEST_F(QueueTest, ARetryOpensTheDroppedFilesAccessAgain)
+{
+    int opened = 0;
+    opener = [&opened](const QString& path) -> std::shared_ptr<ChunkSource> {
+        if (opened++ == 0)
+            return stalledAfter(path, 1);
+        return FileChunkSource::open(path);
+    };
+    screen->state->dropped({DroppedItem{makeFile(u"a.mp3"_s, 10), false, QByteArray("mark")}});
+    ASSERT_TRUE(spinUntil([&] { return batch().percent == 10; }));
+    screen->state->cancelPressed();
+    ASSERT_TRUE(batchEnds());
+    ASSERT_TRUE(spinUntil([&] { return bookmarks->stops == 1; }));
+    EXPECT_EQ(bookmarks->starts, 1);
+    screen->state->retryPressed();
+    ASSERT_TRUE(batchEnds());
+    EXPECT_EQ(batch().log, QStringList{u"a.mp3 · ok"_s});
+    ASSERT_TRUE(spinUntil([&] { return bookmarks->stops == 2; }));
+    EXPECT_EQ(bookmarks->starts, 2);
+}
+
+} // namespace

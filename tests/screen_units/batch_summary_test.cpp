@@ -61,6 +61,14 @@ INSTANTIATE_TEST_SUITE_P(
                     u"Envio cancelado"_s,
                     u"Nenhum arquivo enviado para Músicas do ensaio; 1 não enviado."_s}));
 
+// The library's name comes from the phone: in the notice it stays on one
+// line and in its own direction.
+TEST(Summary, TheLibraryNameIsShownSafely)
+{
+    EXPECT_EQ((BatchSummary{u"Fotos\n\u202E"_s, 1, 0, 0, false}.body()),
+              u"1 arquivo enviado para \u2068Fotos\u240A\u202E\u2069."_s);
+}
+
 TEST(Summary, ABatchOfNoFilesIsNotWorthTelling)
 {
     EXPECT_FALSE((BatchSummary{library, 0, 0, 0, false}.worthTelling()));

@@ -371,6 +371,26 @@ INSTANTIATE_TEST_SUITE_P(Table, ViewModelTable, testing::ValuesIn(cases), ParamN
 
 // The phone's target replaced while the panel shows: the status and formats
 // follow the new destination at once; the zone still takes nothing.
+// The phone's names and the file's name keep to one line and to their own
+// direction in the status line and the progress row.
+TEST(ViewModel, OutsideTextsAreShownSafely)
+{
+    const Destination crafted(u"Pixel\u2028Recebido"_s, u"\u202EMúsicas"_s, {u".mp3"_s}, 1 << 20,
+                              QUrl(u"http://127.0.0.1:9/r/upload"_s), u"s"_s);
+    const BatchSnapshot sending{.running = true,
+                                .currentFile = u"a.mp3 · Recebido\nb.mp3"_s,
+                                .currentIndex = 1,
+                                .totalFiles = 1};
+    const SendPageViewModel model = viewModel(running, sending, {}, &crafted, u"Pixel"_s);
+    EXPECT_EQ(model.status, u"Pixel\uFFFDRecebido  →  \u2068\u202EMúsicas\u2069"_s);
+    EXPECT_EQ(model.progressText, u"1/1 · a.mp3 · Recebido\u240Ab.mp3"_s);
+    const SendPageViewModel idle =
+        viewModel(running, {}, {}, nullptr, u"Pixel\n\u05E9\u05D9\u05E8"_s);
+    EXPECT_EQ(
+        idle.status,
+        u"Conectado a \u2068Pixel\u240A\u05E9\u05D9\u05E8\u2069. Abra uma biblioteca no Android."_s);
+}
+
 TEST(ViewModel, NewTargetUnderThePanelShowsAtOnceButTakesNoDrop)
 {
     const Destination photos(u"Galaxy"_s, u"Fotos"_s, {u".jpg"_s}, qint64(2) << 30,
