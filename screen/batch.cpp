@@ -122,9 +122,13 @@ void Batch::_change(const std::function<void()>& change)
         _onChanged();
 }
 
-std::shared_ptr<ChunkSource> Batch::_open(const QString& path) const
+std::shared_ptr<ChunkSource> Batch::_open(const FileToSend& file) const
 {
-    return _services.openFile ? _services.openFile(path) : FileChunkSource::open(path);
+    if (_services.openFile) {
+        if (std::shared_ptr<ChunkSource> scripted = _services.openFile(file.path))
+            return scripted;
+    }
+    return FileChunkSource::openNative(file.pathToOpen());
 }
 
 void Batch::note(const QString& line)
@@ -184,12 +188,13 @@ QCoro::Task<> Batch::retry(std::shared_ptr<const Destination> destination)
     return _sendFiles(std::move(destination), QList<FileToSend>(_notSent));
 }
 
-QCoro::Task<> Batch::_sumLengths(std::weak_ptr<Batch> batch, QStringList paths, quint64 generation)
+QCoro::Task<> Batch::_sumLengths(std::weak_ptr<Batch> batch, QList<QByteArray> paths,
+                                 quint64 generation)
 {
     qint64 total = 0;
-    for (const QString& path : paths) {
+    for (const QByteArray& path : paths) {
         try {
-            total += co_await FileChunkSource::length(path);
+            total += co_await FileChunkSource::lengthNative(path);
         } catch (const ExpectedFailure&) {
             // A file whose length cannot be read counts as nothing; its own
             // turn will say what is wrong with it.
@@ -237,9 +242,9 @@ QCoro::Task<> Batch::_sendFiles(std::shared_ptr<const Destination> destination,
     _sleepHold = holdSleep();
     _figuresTick.start();
     if (files.size() > 1) {
-        QStringList paths;
+        QList<QByteArray> paths;
         for (const FileToSend& file : files)
-            paths.append(file.path);
+            paths.append(file.pathToOpen());
         launchDetached(_sumLengths(weak_from_this(), std::move(paths), _generation));
     }
 
@@ -320,9 +325,9 @@ QCoro::Task<UploadOutcome> Batch::_sendFile(std::shared_ptr<const Destination> d
                                        "is registered");
             accessOpen = co_await bookmarks->startAccess(*file.bookmark);
         }
-        const qint64 length = co_await FileChunkSource::length(file.path);
+        const qint64 length = co_await FileChunkSource::lengthNative(file.pathToOpen());
         fileLength = length;
-        std::shared_ptr<ChunkSource> chunks = _open(file.path);
+        std::shared_ptr<ChunkSource> chunks = _open(file);
         if (_alive)
             _startFigures(length);
         // Runs inside send, between chunks, while this batch holds itself.

@@ -36,7 +36,8 @@ public:
     using OpenFile = std::function<std::shared_ptr<ChunkSource>(const QString& path)>;
 
     struct Services {
-        // FileChunkSource::open when empty.
+        // A test's own source for a file; when it is empty or gives none,
+        // the file is read from disk by the bytes of its path.
         OpenFile openFile;
         // Milliseconds of a monotonic clock, for the figures; steady_clock
         // when empty.
@@ -92,9 +93,9 @@ private:
                                          std::shared_ptr<UploadCancellation> cancellation);
     // Sums the lengths of `paths` on the thread pool, for the batch line;
     // a batch that has ended or been replaced meanwhile takes nothing.
-    static QCoro::Task<> _sumLengths(std::weak_ptr<Batch> batch, QStringList paths,
+    static QCoro::Task<> _sumLengths(std::weak_ptr<Batch> batch, QList<QByteArray> paths,
                                      quint64 generation);
-    std::shared_ptr<ChunkSource> _open(const QString& path) const;
+    std::shared_ptr<ChunkSource> _open(const FileToSend& file) const;
     void _appendLines(const QStringList& lines, bool sent);
     void _progress(qint64 sent, qint64 length);
     // Applies `change` and tells the owner; nothing at all after dispose.

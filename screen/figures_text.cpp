@@ -90,8 +90,8 @@ QString batchLineText(qint64 index, qint64 total, qint64 bytesDone, qint64 bytes
 {
     if (total < 2)
         return {};
-    QString line = u"Lote: "_s + QString::number(index) + u" de "_s + QString::number(total) +
-                   u" arquivos"_s;
+    QString line =
+        u"Lote: "_s + QString::number(index) + u" de "_s + QString::number(total) + u" arquivos"_s;
     // The sizes come once the files' lengths are in; until then a stalled
     // volume's file would read as a batch of nothing.
     if (bytesTotal <= 0)

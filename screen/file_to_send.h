@@ -7,10 +7,18 @@
 // A file picked or dropped. Its length is queried and its contents opened
 // only when its turn in the batch comes.
 struct FileToSend {
+    // The path as it is shown: the system's bytes read as UTF-8, with U+FFFD
+    // for each byte that is not.
     QString path;
     // A dropped file's security-scoped bookmark, when the platform gave one.
     std::optional<QByteArray> bookmark;
+    // The path as the system gave it, which is what is opened; empty when
+    // `path` says it all.
+    QByteArray nativePath = {};
 
     // The text after the last "/", or the whole path when it has none.
     QString baseName() const;
+    // The bytes to open: the system's own, never a round trip through text,
+    // which would lose a name that is not UTF-8.
+    QByteArray pathToOpen() const;
 };

@@ -67,9 +67,12 @@ public:
 
 // One item of a drop: a file (with an optional security-scoped bookmark) or a folder.
 struct DroppedItem {
+    // As it is shown, with U+FFFD for the bytes of a name that is not UTF-8.
     QString path;
     bool isFolder = false;
     std::optional<QByteArray> bookmark;
+    // The path as the system's bytes, when they are not plain UTF-8 text.
+    QByteArray nativePath = {};
 };
 
 // The events a drop target reports while it is enabled.

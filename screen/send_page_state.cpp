@@ -210,7 +210,7 @@ void SendPageState::_dropFiles(const QList<DroppedItem>& items)
     QList<FileToSend> files;
     for (const DroppedItem& item : items) {
         if (!item.isFolder)
-            files.append(FileToSend{item.path, item.bookmark});
+            files.append(FileToSend{item.path, item.bookmark, item.nativePath});
     }
     if (files.isEmpty()) {
         _batch->note(onlyFolders);

@@ -159,11 +159,21 @@ void readChunk(const FileChunkSource::Handle& handle, qint64 chunk, QByteArray& 
 
 std::shared_ptr<FileChunkSource> FileChunkSource::open(const QString& path, qint64 chunk)
 {
+    return openNative(QFile::encodeName(path), chunk);
+}
+
+std::shared_ptr<FileChunkSource> FileChunkSource::openNative(QByteArray nativePath, qint64 chunk)
+{
     return std::shared_ptr<FileChunkSource>(
-        new FileChunkSource(QFile::encodeName(path), chunk > 0 ? chunk : chunkBytes));
+        new FileChunkSource(std::move(nativePath), chunk > 0 ? chunk : chunkBytes));
 }
 
 QCoro::Task<qint64> FileChunkSource::length(const QString& path)
+{
+    return lengthNative(QFile::encodeName(path));
+}
+
+QCoro::Task<qint64> FileChunkSource::lengthNative(QByteArray nativePath)
 {
     struct Answer {
         qint64 length = -1;
@@ -178,7 +188,7 @@ QCoro::Task<qint64> FileChunkSource::length(const QString& path)
                 return Answer{-1, S_ISDIR(info.st_mode) ? EISDIR : EINVAL};
             return Answer{qint64(info.st_size), 0};
         },
-        QFile::encodeName(path));
+        nativePath);
     if (answer.length < 0)
         throw IoError(systemError(answer.error));
     co_return answer.length;

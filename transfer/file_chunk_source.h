@@ -41,10 +41,15 @@ public:
     // opened fails the first read() with IoError. `chunk` is for the
     // benchmark that chose chunkBytes.
     static std::shared_ptr<FileChunkSource> open(const QString& path, qint64 chunk = chunkBytes);
+    // The same for a path given as the system's own bytes, which need not be
+    // UTF-8: a name the system gave is opened as it was given.
+    static std::shared_ptr<FileChunkSource> openNative(QByteArray nativePath,
+                                                       qint64 chunk = chunkBytes);
 
     // The file's length in bytes, queried on the thread pool. Throws
     // IoError when the file cannot be examined or is not a regular file.
     static QCoro::Task<qint64> length(const QString& path);
+    static QCoro::Task<qint64> lengthNative(QByteArray nativePath);
 
     ~FileChunkSource() override;
     FileChunkSource(const FileChunkSource&) = delete;

@@ -17,6 +17,7 @@
 #include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <set>
 #include <stdexcept>
 
@@ -858,6 +859,29 @@ TEST_F(QueueTest, ARetryOpensTheDroppedFilesAccessAgain)
     EXPECT_EQ(batch().log, QStringList{u"a.mp3 · ok"_s});
     ASSERT_TRUE(spinUntil([&] { return bookmarks->stops == 2; }));
     EXPECT_EQ(bookmarks->starts, 2);
+}
+
+} // namespace
+
+namespace {
+
+// A name that is not UTF-8 is opened by the bytes the system gave, and
+// shown and sent with U+FFFD in place of its bad byte.
+TEST_F(QueueTest, ANameThatIsNotUtf8StillSends)
+{
+    const QByteArray native = QFile::encodeName(folder.path()) + "/caf\xe9.mp3";
+    FILE* file = std::fopen(native.constData(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fputs("abcde", file);
+    std::fclose(file);
+    const QString shown = QString::fromUtf8(native);
+    ASSERT_TRUE(shown.endsWith(u"/caf\uFFFD.mp3"_s));
+    screen->state->dropped({DroppedItem{shown, false, std::nullopt, native}});
+    ASSERT_TRUE(batchEnds());
+    EXPECT_EQ(batch().log, QStringList{u"caf\uFFFD.mp3 · ok"_s});
+    ASSERT_EQ(endpoint.requests(), 1);
+    EXPECT_EQ(endpoint.request(0).body, QByteArray("abcde"));
+    EXPECT_EQ(endpoint.request(0).header("x-file-name"), "caf%EF%BF%BD.mp3");
 }
 
 } // namespace
