@@ -204,6 +204,7 @@ int main(int argc, char** argv)
                 wallRatio);
     std::printf("whole batch  cpu %.1f s  wall %.1f s\n", (endCpu - startCpu) / 1e3,
                 (endWall - startWall) / 1e3);
+    std::printf("ratio cpu %.3f wall %.3f\n", cpuRatio, wallRatio);
 
     phone.hangUp();
     frame.reset();
