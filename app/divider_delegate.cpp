@@ -53,8 +53,27 @@ void DividerDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
 QSize DividerDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const int width = _view ? _view->viewport()->width() : option.rect.width();
+    if (width != _sizesWidth || option.font != _sizesFont) {
+        _sizes.clear();
+        _sizesWidth = width;
+        _sizesFont = option.font;
+    }
+    // Rows the model no longer has are forgotten, so a shorter list gives
+    // their memory back.
+    const qsizetype rows = index.model()->rowCount(index.parent());
+    if (_sizes.size() > rows)
+        _sizes.resize(rows);
+    const QString text = index.data().toString();
+    const qsizetype row = index.row();
+    if (row < _sizes.size() && _sizes.at(row).size.isValid() && _sizes.at(row).text == text)
+        return _sizes.at(row).size;
     const QRect bounds = option.fontMetrics.boundingRect(
-        QRect(0, 0, qMax(1, width - 2 * inset - markWidth(index, _view)), 100000), textFlags,
-        index.data().toString());
-    return QSize(width, qMax(DividerDelegate::minimumRowHeight, bounds.height() + 2 * padding));
+        QRect(0, 0, qMax(1, width - 2 * inset - markWidth(index, _view)), 100000), textFlags, text);
+    const QSize size(width, qMax(DividerDelegate::minimumRowHeight, bounds.height() + 2 * padding));
+    if (row < rows) {
+        if (_sizes.size() <= row)
+            _sizes.resize(row + 1);
+        _sizes[row] = {text, size};
+    }
+    return size;
 }
