@@ -13,6 +13,8 @@ packages=(
     dbus avahi-daemon avahi-utils python3-zeroconf python3-dbus python3-gi iproute2
     xvfb xdotool imagemagick x11-utils curl nginx-light procps file dpkg-dev
     desktop-file-utils appstream
+    # a FUSE volume that stalls, for the tests of a drop on a stalled disk
+    libfuse3-dev
     # its logind bus policy lets the sleep-hold test's fake logind own that name
     systemd
     at-spi2-core python3-pyatspi gir1.2-atspi-2.0 python3 fonts-dejavu-core time

@@ -93,6 +93,10 @@ TEST_F(DropTargetTest, EnabledTakesFilesAndFoldersInOrder)
     EXPECT_TRUE(enter(zone, data.get()));
     EXPECT_EQ(reports.entered, 1);
     EXPECT_TRUE(drop(zone, data.get()));
+    // The drag is over at once; the items come once the pool has looked.
+    EXPECT_EQ(reports.exited, 1);
+    ASSERT_TRUE(spinUntil([&] { return !reports.drops.isEmpty(); }));
+    spinFor(std::chrono::milliseconds(50));
     ASSERT_EQ(reports.drops.size(), 1);
     const QList<DroppedItem>& items = reports.drops.first();
     ASSERT_EQ(items.size(), 2);
@@ -102,7 +106,21 @@ TEST_F(DropTargetTest, EnabledTakesFilesAndFoldersInOrder)
     EXPECT_EQ(items[1].path, subfolder);
     EXPECT_TRUE(items[1].isFolder);
     EXPECT_FALSE(target.hovering());
-    EXPECT_EQ(reports.exited, 0);
+    EXPECT_EQ(reports.exited, 1);
+}
+
+// The target going away before the pool has answered: the answer goes
+// nowhere.
+TEST_F(DropTargetTest, TargetGoneBeforeTheAnswerReportsNothing)
+{
+    auto target = std::make_unique<FileDropTarget>(&zone, recordInto(reports));
+    target->setEnabled(true);
+    auto data = filesData({file});
+    ASSERT_TRUE(enter(zone, data.get()));
+    EXPECT_TRUE(drop(zone, data.get()));
+    target.reset();
+    spinFor(std::chrono::milliseconds(200));
+    EXPECT_TRUE(reports.drops.isEmpty());
 }
 
 TEST_F(DropTargetTest, DisabledRefusesAndReportsNothing)
