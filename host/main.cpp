@@ -1,6 +1,7 @@
 #include "application_icon.h"
 #include "main_window.h"
 #include "platform_services.h"
+#include "process_end.h"
 #include "single_instance.h"
 
 #include <QApplication>
@@ -8,6 +9,8 @@
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
+    // The process ends as this goes, without waiting for the pool's threads.
+    ProcessEnd end;
     // Closing the last window ends the application.
     QApplication::setQuitOnLastWindowClosed(true);
     // Docks and panels tie the window to its menu entry by this name, and
@@ -30,5 +33,6 @@ int main(int argc, char** argv)
     // The services hold bus connections and objects of the application:
     // they end before it does, not among the static objects after it.
     PlatformServices::instance() = {};
+    end.setStatus(status);
     return status;
 }
