@@ -2,6 +2,7 @@
 #include "main_window.h"
 #include "platform_services.h"
 #include "process_end.h"
+#include "quit_on_signal.h"
 #include "single_instance.h"
 
 #include <QApplication>
@@ -11,6 +12,11 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     // The process ends as this goes, without waiting for the pool's threads.
     ProcessEnd end;
+    // A signal to end closes the windows, as the user would, then quits.
+    QuitOnSignal quitOnSignal([] {
+        QApplication::closeAllWindows();
+        QCoreApplication::quit();
+    });
     // Closing the last window ends the application.
     QApplication::setQuitOnLastWindowClosed(true);
     // Docks and panels tie the window to its menu entry by this name, and

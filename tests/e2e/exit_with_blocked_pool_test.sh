@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The real executable under Xvfb with one thread of its pool blocked in a
 # read that never ends, as a reader of a file on a stalled volume is: closing
-# the window ends the process within a bound and with status 0, and the run
-# leaves nothing behind in its temporary and runtime folders.
+# the window ends the process within a bound and with status 0, and so does
+# SIGTERM; and the run leaves nothing behind in its temporary and runtime
+# folders.
 #
 # usage: exit_with_blocked_pool_test.sh EXECUTABLE SEAM_LIBRARY
 # Exit 77 (skipped) when a tool is missing.
@@ -80,4 +81,5 @@ run_case() {
 }
 
 run_case close
+run_case sigterm
 echo "PASS"
