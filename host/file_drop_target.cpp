@@ -94,9 +94,10 @@ void FileDropTarget::_resolve(const QStringList& paths)
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
         const QList<DroppedItem> items = watcher->result();
         watcher->deleteLater();
-        // The report may start a batch that turns this target off, or
-        // remove it: nothing here is used after the call.
-        if (_handlers.dropped)
+        // Turned off meanwhile (the phone went, a batch began): a disabled
+        // target reports nothing. The report may start a batch that turns
+        // this target off, or remove it: nothing here is used after it.
+        if (_enabled && _handlers.dropped)
             _handlers.dropped(items);
     });
     watcher->setFuture(QtConcurrent::run(&DroppedPaths::resolve, paths));

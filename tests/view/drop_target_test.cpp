@@ -109,18 +109,24 @@ TEST_F(DropTargetTest, EnabledTakesFilesAndFoldersInOrder)
     EXPECT_EQ(reports.exited, 1);
 }
 
-// The target going away before the pool has answered: the answer goes
-// nowhere.
-TEST_F(DropTargetTest, TargetGoneBeforeTheAnswerReportsNothing)
+// The target turned off, or gone, before the pool has answered: the answer
+// goes nowhere.
+TEST_F(DropTargetTest, TargetOffOrGoneBeforeTheAnswerReportsNothing)
 {
-    auto target = std::make_unique<FileDropTarget>(&zone, recordInto(reports));
-    target->setEnabled(true);
-    auto data = filesData({file});
-    ASSERT_TRUE(enter(zone, data.get()));
-    EXPECT_TRUE(drop(zone, data.get()));
-    target.reset();
-    spinFor(std::chrono::milliseconds(200));
-    EXPECT_TRUE(reports.drops.isEmpty());
+    for (const bool gone : {false, true}) {
+        Reports seen;
+        auto target = std::make_unique<FileDropTarget>(&zone, recordInto(seen));
+        target->setEnabled(true);
+        auto data = filesData({file});
+        ASSERT_TRUE(enter(zone, data.get()));
+        EXPECT_TRUE(drop(zone, data.get()));
+        if (gone)
+            target.reset();
+        else
+            target->setEnabled(false);
+        spinFor(std::chrono::milliseconds(200));
+        EXPECT_TRUE(seen.drops.isEmpty()) << (gone ? "gone" : "turned off");
+    }
 }
 
 TEST_F(DropTargetTest, DisabledRefusesAndReportsNothing)
