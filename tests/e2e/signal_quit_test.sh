@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real executable under Xvfb, with a phone connected from the other
 # network namespace: the file dialog opened and closed, then SIGTERM; and
-# the dialog left open, then SIGINT. Each ends the process with status 0,
+# the dialog left open, then SIGINT; and a file chosen, its upload waiting
+# for the phone's answer, then SIGTERM. Each ends the process with status 0,
 # as closing the window does, and leaves nothing behind: no scratch folder
 # of the dialog's settings in the temporary folder, no socket in the
 # runtime folder.
@@ -66,10 +67,20 @@ run_case() {
     local scratch
     scratch=$(find "$dir/tmp" -mindepth 1 -maxdepth 1 -name 'zelvora-pro-envio-*')
     [ -n "$scratch" ] || fail "the dialog made no scratch settings folder"
+    # No window manager gives the dialog the focus: the test does.
+    local shown
+    shown=$(xdotool search --onlyvisible --pid "$app_pid" | grep -vx "$window" | head -n1)
+    if [ "$dialog" = chosen ]; then
+        # The file name field has the focus: a whole path, then Return.
+        mkdir -p "$dir/files"
+        head -c 300000 /dev/zero >"$dir/files/song.mp3"
+        xdotool windowfocus --sync "$shown"
+        xdotool type --delay 10 "$dir/files/song.mp3"
+        xdotool key Return
+        wait_windows "$app_pid" 1 || fail "the file dialog did not close on Return"
+        wait_line "$dir/phone.out" '^upload connected$' 10 || fail "no upload reached the phone"
+    fi
     if [ "$dialog" = closed ]; then
-        # No window manager gives the dialog the focus: the test does.
-        local shown
-        shown=$(xdotool search --onlyvisible --pid "$app_pid" | grep -vx "$window" | head -n1)
         xdotool windowfocus --sync "$shown"
         xdotool key Escape
         wait_windows "$app_pid" 1 || fail "the file dialog did not close"
@@ -96,4 +107,5 @@ run_case() {
 
 run_case dialog_closed_sigterm closed TERM
 run_case dialog_open_sigint open INT
+run_case batch_running_sigterm chosen TERM
 echo "PASS"
