@@ -1,46 +1,12 @@
 #include "file_drop_target.h"
 
+#include "dropped_paths.h"
+
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileInfo>
-#include <QMimeData>
-#include <QUrl>
+#include <QFutureWatcher>
 #include <QWidget>
-
-#ifdef Q_OS_MACOS
-#include "macos/macos_services.h"
-#endif
-
-namespace {
-
-// The local files and folders a drag carries, in its order; none when it
-// carries anything else (text, remote URLs), which the zone then refuses.
-// Bookmarks are made only for a drop: it is the drop that grants access.
-QList<DroppedItem> itemsOf(const QMimeData* data, bool dropped)
-{
-    QList<DroppedItem> items;
-    if (!data || !data->hasUrls())
-        return items;
-    for (const QUrl& url : data->urls()) {
-        if (!url.isLocalFile())
-            continue;
-        const QString path = url.toLocalFile();
-        const bool folder = QFileInfo(path).isDir();
-#ifdef Q_OS_MACOS
-        // The sandbox lets us read a dropped file later only through a
-        // bookmark made now, while the drop still grants access.
-        const bool bookmarked = dropped && !folder;
-        items.append(DroppedItem{path, folder, bookmarked ? bookmarkFor(path) : std::nullopt});
-#else
-        // Drops carry no security-scoped bookmark outside macOS.
-        Q_UNUSED(dropped)
-        items.append(DroppedItem{path, folder, std::nullopt});
-#endif
-    }
-    return items;
-}
-
-} // namespace
+#include <QtConcurrent/QtConcurrentRun>
 
 FileDropTarget::FileDropTarget(QWidget* zone, DropHandlers handlers)
     : _zone(zone), _handlers(std::move(handlers))
@@ -74,7 +40,7 @@ bool FileDropTarget::eventFilter(QObject* watched, QEvent* event)
     switch (event->type()) {
     case QEvent::DragEnter: {
         auto* enter = static_cast<QDragEnterEvent*>(event);
-        if (!_enabled || itemsOf(enter->mimeData(), false).isEmpty()) {
+        if (!_enabled || DroppedPaths::of(enter->mimeData()).isEmpty()) {
             enter->ignore();
             return true;
         }
@@ -107,16 +73,34 @@ bool FileDropTarget::eventFilter(QObject* watched, QEvent* event)
         }
         _hovering = false;
         drop->acceptProposedAction();
-        // The report may start a batch that turns this target off; copy the
-        // items first so nothing here is used after the call.
-        const QList<DroppedItem> items = itemsOf(drop->mimeData(), true);
-        if (_handlers.dropped)
-            _handlers.dropped(items);
+        // The drag is over now, whatever the volumes of its paths do: the
+        // zone's highlight goes with it.
+        if (_handlers.exited)
+            _handlers.exited();
+        _resolve(DroppedPaths::of(drop->mimeData()));
         return true;
     }
     default:
         return false;
     }
+}
+
+void FileDropTarget::_resolve(const QStringList& paths)
+{
+    // Folder or file is read on the pool. The watcher is this target's
+    // child: when the target goes first, the answer goes nowhere, and a
+    // read that never ends holds only its pool thread.
+    auto* watcher = new QFutureWatcher<QList<DroppedItem>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        const QList<DroppedItem> items = watcher->result();
+        watcher->deleteLater();
+        // Turned off meanwhile (the phone went, a batch began): a disabled
+        // target reports nothing. The report may start a batch that turns
+        // this target off, or remove it: nothing here is used after it.
+        if (_enabled && _handlers.dropped)
+            _handlers.dropped(items);
+    });
+    watcher->setFuture(QtConcurrent::run(&DroppedPaths::resolve, paths));
 }
 
 void registerFileDropTarget(PlatformServices& services)

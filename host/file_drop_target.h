@@ -4,12 +4,15 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 
 struct PlatformServices;
 
 // The file drop target on a widget, through Qt's drag and drop. While
 // enabled it takes drags that carry local files or folders and reports
-// enter, leave and drop; while disabled it refuses them and reports nothing.
+// enter, leave and drop; a drop is reported once the pool has told its
+// folders from its files, and nothing on the UI thread touches a dropped
+// path. While disabled it refuses them and reports nothing.
 // Turning it off under a hovering drag reports the drag as left.
 class FileDropTarget : public QObject, public DropTarget {
     Q_OBJECT
@@ -25,6 +28,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void _resolve(const QStringList& paths);
+
     QPointer<QWidget> _zone;
     DropHandlers _handlers;
     bool _enabled = false;

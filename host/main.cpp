@@ -2,14 +2,33 @@
 #include "application_names.h"
 #include "main_window.h"
 #include "platform_services.h"
+#include "process_end.h"
 #include "qt_translation.h"
+#include "quit_on_signal.h"
 #include "single_instance.h"
 
 #include <QApplication>
+#include <QList>
+#include <QPointer>
 
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
+    // The process ends as this goes, without waiting for the pool's threads.
+    ProcessEnd end;
+    // A signal to end removes the windows, which disposes the screen as
+    // closing them does, then quits. Nothing is asked, not even while a
+    // batch runs: a logout's stop cannot wait for an answer.
+    QuitOnSignal quitOnSignal([] {
+        QList<QPointer<QWidget>> windows;
+        const auto all = QApplication::topLevelWidgets();
+        for (QWidget* widget : all)
+            if (!widget->parentWidget())
+                windows.append(widget);
+        for (const QPointer<QWidget>& window : windows)
+            delete window.data();
+        QCoreApplication::quit();
+    });
     // Closing the last window ends the application.
     QApplication::setQuitOnLastWindowClosed(true);
     // Docks and panels tie the window to its menu entry by this name, and
@@ -39,5 +58,6 @@ int main(int argc, char** argv)
     // The services hold bus connections and objects of the application:
     // they end before it does, not among the static objects after it.
     PlatformServices::instance() = {};
+    end.setStatus(status);
     return status;
 }

@@ -6,12 +6,25 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace {
+
+// Made on first use only, so a run that never opens a dialog leaves not
+// even an empty folder behind.
+QTemporaryDir& scratchFolder()
+{
+    static QTemporaryDir folder(QDir::tempPath() + u"/zelvora-pro-envio-XXXXXX"_s);
+    return folder;
+}
+
+bool scratchMade = false;
+
+} // namespace
+
 void useScratchSettings()
 {
-    // Made on first use only, so a run that never opens a dialog leaves not
-    // even an empty folder behind.
-    static QTemporaryDir folder(QDir::tempPath() + u"/zelvora-pro-envio-XXXXXX"_s);
     static const bool pointed = [] {
+        QTemporaryDir& folder = scratchFolder();
+        scratchMade = true;
         // Without a folder of our own, a path under which nothing can be
         // made: the writes then fail quietly instead of reaching the home.
         // (On macOS the native format is the preferences system, which has
@@ -21,4 +34,10 @@ void useScratchSettings()
         return true;
     }();
     Q_UNUSED(pointed);
+}
+
+void removeScratchSettings()
+{
+    if (scratchMade && scratchFolder().isValid())
+        scratchFolder().remove();
 }

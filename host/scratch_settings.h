@@ -8,3 +8,7 @@
 // call it before the first dialog is made, since a dialog reads its settings
 // as it is constructed.
 void useScratchSettings();
+
+// Removes the folder now, with what the dialog wrote there. For the end of
+// the run, when no settings are written any more.
+void removeScratchSettings();

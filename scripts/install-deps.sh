@@ -19,6 +19,8 @@ packages=(
     desktop-file-utils appstream lintian
     # Qt's own texts (the file dialog) in Portuguese
     qt6-translations-l10n
+    # a FUSE volume that stalls, for the tests of a drop on a stalled disk
+    libfuse3-dev
     # its logind bus policy lets the sleep-hold test's fake logind own that name
     systemd
     at-spi2-core python3-pyatspi gir1.2-atspi-2.0 python3 fonts-dejavu-core time

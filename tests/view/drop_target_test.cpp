@@ -94,6 +94,10 @@ TEST_F(DropTargetTest, EnabledTakesFilesAndFoldersInOrder)
     EXPECT_TRUE(enter(zone, data.get()));
     EXPECT_EQ(reports.entered, 1);
     EXPECT_TRUE(drop(zone, data.get()));
+    // The drag is over at once; the items come once the pool has looked.
+    EXPECT_EQ(reports.exited, 1);
+    ASSERT_TRUE(spinUntil([&] { return !reports.drops.isEmpty(); }));
+    spinFor(std::chrono::milliseconds(50));
     ASSERT_EQ(reports.drops.size(), 1);
     const QList<DroppedItem>& items = reports.drops.first();
     ASSERT_EQ(items.size(), 2);
@@ -103,7 +107,27 @@ TEST_F(DropTargetTest, EnabledTakesFilesAndFoldersInOrder)
     EXPECT_EQ(items[1].path, subfolder);
     EXPECT_TRUE(items[1].isFolder);
     EXPECT_FALSE(target.hovering());
-    EXPECT_EQ(reports.exited, 0);
+    EXPECT_EQ(reports.exited, 1);
+}
+
+// The target turned off, or gone, before the pool has answered: the answer
+// goes nowhere.
+TEST_F(DropTargetTest, TargetOffOrGoneBeforeTheAnswerReportsNothing)
+{
+    for (const bool gone : {false, true}) {
+        Reports seen;
+        auto target = std::make_unique<FileDropTarget>(&zone, recordInto(seen));
+        target->setEnabled(true);
+        auto data = filesData({file});
+        ASSERT_TRUE(enter(zone, data.get()));
+        EXPECT_TRUE(drop(zone, data.get()));
+        if (gone)
+            target.reset();
+        else
+            target->setEnabled(false);
+        spinFor(std::chrono::milliseconds(200));
+        EXPECT_TRUE(seen.drops.isEmpty()) << (gone ? "gone" : "turned off");
+    }
 }
 
 TEST_F(DropTargetTest, DisabledRefusesAndReportsNothing)

@@ -1,0 +1,99 @@
+// A drag and a drop of a path on a volume that stalls: the window goes on
+// handling events throughout, and the drop is reported, in its order, once
+// the volume answers.
+#include "file_drop_target.h"
+#include "spin.h"
+#include "stalled_volume.h"
+
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QElapsedTimer>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+std::unique_ptr<QMimeData> filesData(const QStringList& paths)
+{
+    auto data = std::make_unique<QMimeData>();
+    QList<QUrl> urls;
+    for (const QString& path : paths)
+        urls.append(QUrl::fromLocalFile(path));
+    data->setUrls(urls);
+    return data;
+}
+
+// Sends one drag event to the zone; true when the zone took it.
+template <typename Event> bool deliver(QWidget& zone, Event&& event)
+{
+    event.ignore();
+    QCoreApplication::sendEvent(&zone, &event);
+    return event.isAccepted();
+}
+
+TEST(DropOnStalledVolume, NeitherDragNorDropWaitsForTheVolume)
+{
+    StalledVolume volume;
+    if (!volume.mounted())
+        GTEST_SKIP() << volume.reason().toStdString();
+    QTemporaryDir local;
+    ASSERT_TRUE(local.isValid());
+    const QString album = local.filePath(u"album"_s);
+    ASSERT_TRUE(QDir().mkpath(album));
+
+    QWidget zone;
+    int exited = 0;
+    QList<QList<DroppedItem>> drops;
+    FileDropTarget target(&zone,
+                          {[] {}, [&exited] { ++exited; },
+                           [&drops](const QList<DroppedItem>& items) { drops.append(items); }});
+    target.setEnabled(true);
+    auto data = filesData({volume.stalledPath(), album, volume.readyPath()});
+
+    // A call that looks at the stalled file would wait here until the
+    // watchdog ends the volume.
+    volume.armWatchdog(5);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(deliver(zone, QDragEnterEvent(QPoint(5, 5), Qt::CopyAction, data.get(),
+                                              Qt::LeftButton, Qt::NoModifier)));
+    EXPECT_TRUE(deliver(zone, QDragMoveEvent(QPoint(6, 6), Qt::CopyAction, data.get(),
+                                             Qt::LeftButton, Qt::NoModifier)));
+    EXPECT_TRUE(deliver(zone, QDropEvent(QPointF(6, 6), Qt::CopyAction, data.get(), Qt::LeftButton,
+                                         Qt::NoModifier)));
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_EQ(exited, 1);
+
+    // The loop keeps turning while the pool waits on the volume.
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticker.start(10);
+    spinFor(std::chrono::milliseconds(500));
+    EXPECT_GE(ticks, 20);
+    EXPECT_TRUE(drops.isEmpty());
+    EXPECT_TRUE(volume.disarmWatchdog()) << "a drag event waited for the stalled volume";
+
+    // The volume goes away: the stalled look-up fails, and the drop comes
+    // in its own order, the unreadable path as a file.
+    volume.end();
+    ASSERT_TRUE(spinUntil([&] { return !drops.isEmpty(); }));
+    ASSERT_EQ(drops.size(), 1);
+    const QList<DroppedItem>& items = drops.first();
+    ASSERT_EQ(items.size(), 3);
+    EXPECT_EQ(items[0].path, volume.stalledPath());
+    EXPECT_FALSE(items[0].isFolder);
+    EXPECT_EQ(items[1].path, album);
+    EXPECT_TRUE(items[1].isFolder);
+    EXPECT_EQ(items[2].path, volume.readyPath());
+    EXPECT_FALSE(items[2].isFolder);
+}
+
+} // namespace
