@@ -14,8 +14,9 @@
 #include "screen_harness.h"
 #include "scripted_http_endpoint.h"
 #include "send_page.h"
-#include "send_page_state_probe.h"
+#include "send_page_state.h"
 #include "send_page_view.h"
+#include "transfer_host.h"
 
 #include <QApplication>
 #include <QDir>
@@ -60,7 +61,7 @@ bool round(int index, SendPageState& state, quint16 controlPort,
            std::unique_ptr<ScriptedPhone>& phone, std::unique_ptr<ScriptedHttpEndpoint>& endpoint,
            int& uploads, SendPageView& view, QtFileOpenPanel& panel, const QTemporaryDir& files)
 {
-    if (!probe(state)._host->connected()) {
+    if (!state.host()->connected()) {
         // The endpoint keeps a record of every request: a new one for each
         // connection keeps the harness's own memory out of the figures.
         if (endpoint)
@@ -73,15 +74,18 @@ bool round(int index, SendPageState& state, quint16 controlPort,
         // new socket.
         phone = std::make_unique<ScriptedPhone>();
         if (!phone->connectTo(controlPort) || phone->readAtLeast(3) != "OK\n" ||
-            !spinUntil([&] { return probe(state)._host->connected(); }))
+            !spinUntil([&] { return state.host()->connected(); }))
             return fail("the phone could not connect");
         phone->sendLine(ScreenHarness::targetLine(httpPort, "{}"));
-        if (!spinUntil([&] { return probe(state)._host->destination() != nullptr; }))
+        if (!spinUntil([&] { return state.host()->destination() != nullptr; }))
             return fail("the target was not taken");
     }
-    if (!spinUntil([&] { return view.selectButton->isEnabled(); }))
+    auto* select = view.findChild<QPushButton*>(QStringLiteral("selectButton"));
+    if (!select)
+        return fail("the view has no select button");
+    if (!spinUntil([&] { return select->isEnabled(); }))
         return fail("the select button stayed disabled");
-    view.selectButton->click();
+    select->click();
     if (!spinUntil([&] { return panel.showing() && panel.showing()->isVisible(); }))
         return fail("the dialog did not show");
     QFileDialog* dialog = panel.showing();
@@ -92,11 +96,11 @@ bool round(int index, SendPageState& state, quint16 controlPort,
         dialog->selectFile(u"\"a.mp3\" \"b.mp3\" \"c.mp3\""_s);
         QMetaObject::invokeMethod(dialog, "accept");
     }
-    if (!spinUntil([&] { return !probe(state)._picking; }, std::chrono::seconds(20)))
+    if (!spinUntil([&] { return !state.flags().picking; }, std::chrono::seconds(20)))
         return fail("the batch did not end");
     if (index % 5 == 4) {
         phone->hangUp();
-        if (!spinUntil([&] { return !probe(state)._host->connected(); }))
+        if (!spinUntil([&] { return !state.host()->connected(); }))
             return fail("the hang-up was not noticed");
     }
     return true;
