@@ -2,8 +2,8 @@
 
 #include "platform_services.h"
 
+#include <QByteArray>
 #include <QList>
-#include <QStringList>
 
 class QMimeData;
 
@@ -14,13 +14,15 @@ class QMimeData;
 // bookmark) is learnt only after the drop, on a pool thread.
 class DroppedPaths {
 public:
-    // The local files and folders a drag carries, in its order; none when
-    // it carries anything else (text, remote URLs).
-    static QStringList of(const QMimeData* data);
+    // The local files and folders a drag carries, in its order, as the
+    // system's bytes; none when it carries anything else (text, remote
+    // URLs). A file manager percent-encodes a name's bytes in its URL,
+    // whether or not they are UTF-8, and they are kept as they are.
+    static QList<QByteArray> of(const QMimeData* data);
 
     // Each path as a file or a folder, in the same order. It asks the file
     // system about every path and may block as long as a volume does: never
     // call it on the UI thread. A path that cannot be read counts as a
     // file, whose upload then fails with its own result line.
-    static QList<DroppedItem> resolve(const QStringList& paths);
+    static QList<DroppedItem> resolve(const QList<QByteArray>& paths);
 };

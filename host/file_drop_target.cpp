@@ -85,7 +85,7 @@ bool FileDropTarget::eventFilter(QObject* watched, QEvent* event)
     }
 }
 
-void FileDropTarget::_resolve(const QStringList& paths)
+void FileDropTarget::_resolve(const QList<QByteArray>& paths)
 {
     // Folder or file is read on the pool. The watcher is this target's
     // child: when the target goes first, the answer goes nowhere, and a

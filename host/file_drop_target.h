@@ -2,9 +2,10 @@
 
 #include "platform_services.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QPointer>
-#include <QStringList>
 
 struct PlatformServices;
 
@@ -28,7 +29,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void _resolve(const QStringList& paths);
+    void _resolve(const QList<QByteArray>& paths);
 
     QPointer<QWidget> _zone;
     DropHandlers _handlers;

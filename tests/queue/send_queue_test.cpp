@@ -882,6 +882,8 @@ TEST_F(QueueTest, ANameThatIsNotUtf8StillSends)
     ASSERT_EQ(endpoint.requests(), 1);
     EXPECT_EQ(endpoint.request(0).body, QByteArray("abcde"));
     EXPECT_EQ(endpoint.request(0).header("x-file-name"), "caf%EF%BF%BD.mp3");
+    // The folder's own removal cannot name the file.
+    std::remove(native.constData());
 }
 
 } // namespace

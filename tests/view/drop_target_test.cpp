@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QWidget>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -108,6 +109,34 @@ TEST_F(DropTargetTest, EnabledTakesFilesAndFoldersInOrder)
     EXPECT_TRUE(items[1].isFolder);
     EXPECT_FALSE(target.hovering());
     EXPECT_EQ(reports.exited, 1);
+}
+
+// A name that is not UTF-8 comes percent-encoded in the drop's URL, the way
+// file managers send it: its bytes reach the screen as they were, beside
+// the name as it is shown.
+TEST_F(DropTargetTest, ANameThatIsNotUtf8KeepsItsBytes)
+{
+    const QByteArray native = QFile::encodeName(folder.path()) + "/caf\xe9.mp3";
+    FILE* out = std::fopen(native.constData(), "wb");
+    ASSERT_NE(out, nullptr);
+    std::fclose(out);
+    FileDropTarget target(&zone, recordInto(reports));
+    target.setEnabled(true);
+    QMimeData data;
+    data.setUrls({QUrl::fromEncoded(
+        "file://" +
+        QUrl::toPercentEncoding(QString::fromUtf8(QFile::encodeName(folder.path())), "/") +
+        "/caf%E9.mp3")});
+    EXPECT_TRUE(enter(zone, &data));
+    EXPECT_TRUE(drop(zone, &data));
+    ASSERT_TRUE(spinUntil([&] { return !reports.drops.isEmpty(); }));
+    const QList<DroppedItem>& items = reports.drops.first();
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0].nativePath, native);
+    EXPECT_EQ(items[0].path, folder.path() + u"/caf\uFFFD.mp3"_s);
+    EXPECT_FALSE(items[0].isFolder);
+    // The folder's own removal cannot name the file.
+    std::remove(native.constData());
 }
 
 // The target turned off, or gone, before the pool has answered: the answer
