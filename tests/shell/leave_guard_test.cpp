@@ -3,6 +3,7 @@
 #include "app_main.h"
 #include "leave_guard.h"
 #include "screen_end.h"
+#include "screen_harness.h"
 #include "scripted_http_endpoint.h"
 #include "scripted_phone.h"
 #include "send_page.h"
@@ -24,13 +25,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-class InstantBroadcaster : public Broadcaster {
-public:
-    QCoro::Task<> initialise() override { co_return; }
-    QCoro::Task<> start() override { co_return; }
-    QCoro::Task<> stop() override { co_return; }
-};
 
 class LeaveGuardTest : public ::testing::Test {
 protected:

@@ -21,6 +21,26 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+// Shows `view` bound to the screen's state, as the active window.
+bool showBound(SendPageView& view, ScreenHarness& screen, QSize size)
+{
+    view.resize(size);
+    SendPage::bind(view, screen.state);
+    screen.state->build();
+    view.show();
+    QApplication::setActiveWindow(&view);
+    return spinUntil([&] { return view.isActiveWindow(); });
+}
+
+// Presses Tab until `button` has the focus, ten times at most.
+bool tabTo(SendPageView& view, QPushButton& button)
+{
+    for (int presses = 0; presses < 10 && !button.hasFocus(); ++presses)
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &view,
+                        Qt::Key_Tab);
+    return button.hasFocus();
+}
+
 TEST(Keyboard, TabReachesSelectAndEnterOpensThePanel)
 {
     auto panel = std::make_shared<FakePanel>();
@@ -30,18 +50,9 @@ TEST(Keyboard, TabReachesSelectAndEnterOpensThePanel)
     ASSERT_TRUE(screen.connectPhone());
     ASSERT_TRUE(screen.sendTarget(9));
     SendPageView view;
-    view.resize(680, 700);
-    SendPage::bind(view, screen.state);
-    screen.state->build();
-    view.show();
-    QApplication::setActiveWindow(&view);
-    ASSERT_TRUE(spinUntil([&] { return view.isActiveWindow(); }));
-
+    ASSERT_TRUE(showBound(view, screen, {680, 700}));
     auto& select = viewPart<QPushButton>(view, u"selectButton"_s);
-    for (int presses = 0; presses < 10 && !select.hasFocus(); ++presses)
-        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &view,
-                        Qt::Key_Tab);
-    ASSERT_TRUE(select.hasFocus());
+    ASSERT_TRUE(tabTo(view, select));
 
     QTest::keyClick(&select, Qt::Key_Return);
     EXPECT_TRUE(spinUntil([&] { return panel->multiples == 1; }));
@@ -74,18 +85,9 @@ TEST(Keyboard, ABatchAndItsRetryWithKeysAlone)
     ASSERT_TRUE(screen.connectPhone());
     ASSERT_TRUE(screen.sendTarget(endpoint.port()));
     SendPageView view;
-    view.resize(680, 900);
-    SendPage::bind(view, screen.state);
-    screen.state->build();
-    view.show();
-    QApplication::setActiveWindow(&view);
-    ASSERT_TRUE(spinUntil([&] { return view.isActiveWindow(); }));
-
+    ASSERT_TRUE(showBound(view, screen, {680, 900}));
     auto& select = viewPart<QPushButton>(view, u"selectButton"_s);
-    for (int presses = 0; presses < 10 && !select.hasFocus(); ++presses)
-        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &view,
-                        Qt::Key_Tab);
-    ASSERT_TRUE(select.hasFocus());
+    ASSERT_TRUE(tabTo(view, select));
     QTest::keyClick(&select, Qt::Key_Return);
     ASSERT_TRUE(spinUntil([&] { return screen.batch().notSent == QStringList{u"b.mp3"_s}; }));
     ASSERT_TRUE(spinUntil([&] { return !screen.state->flags().picking; }));
@@ -94,9 +96,7 @@ TEST(Keyboard, ABatchAndItsRetryWithKeysAlone)
         << "the focus was lost when the batch ended";
 
     auto& retry = viewPart<QPushButton>(view, u"retryButton"_s);
-    for (int presses = 0; presses < 10 && !retry.hasFocus(); ++presses)
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    ASSERT_TRUE(retry.hasFocus());
+    ASSERT_TRUE(tabTo(view, retry));
     QTest::keyClick(&retry, Qt::Key_Return);
     ASSERT_TRUE(spinUntil([&] { return endpoint.completeRequests() == 3; }));
     ASSERT_TRUE(spinUntil([&] { return !screen.batch().running; }));
