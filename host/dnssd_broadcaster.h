@@ -8,7 +8,6 @@
 #include <chrono>
 #include <memory>
 
-struct PlatformServices;
 class QSocketNotifier;
 struct _DNSServiceRef_t;
 

@@ -7,8 +7,6 @@
 #include <QObject>
 #include <QPointer>
 
-struct PlatformServices;
-
 // The file drop target on a widget, through Qt's drag and drop. While
 // enabled it takes drags that carry local files or folders and reports
 // enter, leave and drop; a drop is reported once the pool has told its

@@ -6,8 +6,6 @@
 #include <QFileDialog>
 #include <QPointer>
 
-struct PlatformServices;
-
 // The file-open panel as a window-modal QFileDialog that is open()ed, never
 // exec()ed: the event loop keeps running while it shows, and the caller
 // awaits the dialog's end.

@@ -3,6 +3,7 @@
 #include "control_host.h"
 #include "control_lines.h"
 #include "namespace_link.h"
+#include "param_name.h"
 #include "qt_print.h"
 #include "spin.h"
 
@@ -62,11 +63,6 @@ struct WireCase {
     bool dropped;
     Then then = Then::Stay;
 };
-
-void PrintTo(const WireCase& c, std::ostream* out)
-{
-    *out << c.label;
-}
 
 class ControlWire : public ::testing::TestWithParam<WireCase> {};
 

@@ -1,5 +1,6 @@
 #include "control_message.h"
 #include "failures.h"
+#include "param_name.h"
 #include "qt_print.h"
 
 #include <gtest/gtest.h>
@@ -24,11 +25,6 @@ struct LineCase {
     // For Format: the error's text when it is one of the fixed ones.
     QString message = {};
 };
-
-void PrintTo(const LineCase& c, std::ostream* out)
-{
-    *out << c.label;
-}
 
 // An idle line whose "device" value is the raw bytes given, so that a
 // malformed UTF-8 sequence sits inside an otherwise well-formed message.

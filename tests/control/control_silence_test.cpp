@@ -2,6 +2,7 @@
 // once it has, it may stay quiet for as long as it likes.
 #include "control_host.h"
 #include "control_lines.h"
+#include "param_name.h"
 #include "spin.h"
 
 #include <QElapsedTimer>
@@ -35,11 +36,6 @@ struct SilenceCase {
     QList<QByteArray> chunks;
     bool dropped;
 };
-
-void PrintTo(const SilenceCase& c, std::ostream* out)
-{
-    *out << c.label;
-}
 
 class ControlSilenceTable : public ::testing::TestWithParam<SilenceCase> {};
 

@@ -1,5 +1,6 @@
 #include "destination.h"
 #include "failures.h"
+#include "param_name.h"
 #include "qt_print.h"
 
 #include <gtest/gtest.h>
@@ -60,11 +61,6 @@ struct FieldCase {
     std::vector<std::string> without;
     Verdict expected;
 };
-
-void PrintTo(const FieldCase& c, std::ostream* out)
-{
-    *out << c.label;
-}
 
 class DestinationFields : public ::testing::TestWithParam<FieldCase> {};
 

@@ -1,4 +1,5 @@
 #include "line_reader.h"
+#include "param_name.h"
 #include "qt_print.h"
 
 #include <gtest/gtest.h>
@@ -22,11 +23,6 @@ struct ReaderCase {
     Outcome last;            // outcome of the last chunk fed
     qsizetype buffered;      // bytes held afterwards
 };
-
-void PrintTo(const ReaderCase& c, std::ostream* out)
-{
-    *out << c.label;
-}
 
 // Feeds every chunk until one ends the reader, as the host does.
 struct Fed {

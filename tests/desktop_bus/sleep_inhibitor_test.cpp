@@ -92,11 +92,6 @@ struct FallbackCase {
     QString released;
 };
 
-void PrintTo(const FallbackCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
 class Fallback : public testing::TestWithParam<FallbackCase> {
 protected:
     void SetUp() override

@@ -2,6 +2,7 @@
 #include "captured_stderr.h"
 #include "dnssd_broadcaster.h"
 #include "main_window.h"
+#include "param_name.h"
 #include "platform_services.h"
 #include "screen_end.h"
 #include "scripted_phone.h"
@@ -45,12 +46,6 @@ struct BadService {
     quint16 port;
 };
 
-// Prints as its label, so that the listed test names read as the cases.
-void PrintTo(const BadService& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
 class DnssdRefuses : public ::testing::TestWithParam<BadService> {};
 
 TEST_P(DnssdRefuses, AtInitialise)
@@ -63,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DnssdRefuses,
                          ::testing::Values(BadService{"EmptyName", QString(), 4000},
                                            BadService{"LongName", QString(64, u'x'), 4000},
                                            BadService{"PortZero", u"Mac 0001"_s, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ParamName());
 
 TEST(MainWindow, KeepsItsFrameRegistersServicesAndStartsTheAppNextTurn)
 {

@@ -5,6 +5,7 @@
 #include "batch_over_phone.h"
 #include "fake_services.h"
 #include "file_chunk_source.h"
+#include "param_name.h"
 #include "scripted_chunk_source.h"
 #include "scripted_http_endpoint.h"
 
@@ -59,11 +60,6 @@ struct EndCase {
     // The summary the notice is told; none when the screen is gone.
     std::optional<BatchSummary> told;
 };
-
-void PrintTo(const EndCase& c, std::ostream* out)
-{
-    *out << c.label;
-}
 
 class EveryEnd : public BatchEnd, public ::testing::WithParamInterface<EndCase> {
 public:
@@ -143,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   screen.state->dispose();
                               },
                               std::nullopt}),
-    [](const auto& info) { return std::string(info.param.label); });
+    ParamName());
 
 TEST_F(BatchEnd, AFailingInhibitorNeitherStopsNorFailsTheBatch)
 {

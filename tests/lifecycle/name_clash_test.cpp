@@ -1,6 +1,7 @@
 // A name that the network already holds: the page draws another, shows it
 // and announces that instead, a bounded number of times.
 #include "fake_broadcaster.h"
+#include "param_name.h"
 #include "scripted_broadcast_test.h"
 #include "scripted_phone.h"
 #include "send_page_state.h"
@@ -185,12 +186,6 @@ struct DisposalCase {
     QStringList journal; // from the clash on
 };
 
-// Prints as its label, so that the listed test names read as the cases.
-void PrintTo(const DisposalCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
 class DisposedDuringRename : public NameClash,
                              public ::testing::WithParamInterface<DisposalCase> {};
 
@@ -239,7 +234,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {u"conflict"_s, u"stop"_s, u"stop done"_s, u"destroyed"_s,
                       u"create Mac 1001"_s, u"initialise"_s, u"initialise done"_s, u"start"_s,
                       u"stop"_s, u"stop done"_s, u"start done"_s}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ParamName());
 
 TEST_F(NameClash, DisposedWhileAnnouncingEndsTheWaitForAClash)
 {

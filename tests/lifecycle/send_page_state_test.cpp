@@ -1,5 +1,6 @@
 #include "detached.h"
 #include "fake_broadcaster.h"
+#include "param_name.h"
 #include "scripted_broadcast_test.h"
 #include "scripted_phone.h"
 #include "send_page_state.h"
@@ -89,12 +90,6 @@ struct DisposalCase {
     QStringList journal; // after the create line
 };
 
-// Prints as its label, so that the listed test names read as the cases.
-void PrintTo(const DisposalCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
 class DisposedDuring : public Lifecycle, public ::testing::WithParamInterface<DisposalCase> {};
 
 TEST_P(DisposedDuring, EndsQuietlyAndStopsWhatWasInitialised)
@@ -137,19 +132,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, DisposedDuring,
                                           Op::Start,
                                           {u"initialise"_s, u"initialise done"_s, u"start"_s,
                                            u"stop"_s, u"stop done"_s, u"start done"_s}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ParamName());
 
 struct FailureCase {
     const char* name;
     int failingOp;
     bool kept; // the broadcaster was kept, to be stopped by dispose
 };
-
-// Prints as its label, so that the listed test names read as the cases.
-void PrintTo(const FailureCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class StartFailure : public Lifecycle, public ::testing::WithParamInterface<FailureCase> {};
 
@@ -187,7 +176,7 @@ TEST_P(StartFailure, ClosesTheHostAndShowsTheMessageForGood)
 INSTANTIATE_TEST_SUITE_P(Cases, StartFailure,
                          ::testing::Values(FailureCase{"Start", Op::Start, true},
                                            FailureCase{"Initialise", Op::Initialise, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ParamName());
 
 // A broadcaster that was never registered is a wiring mistake: the link is
 // closed as after any failed start, and then the error reaches the
@@ -239,12 +228,6 @@ struct NameCase {
     quint32 draw;
     const char* name;
 };
-
-// Prints as its label, so that the listed test names read as the cases.
-void PrintTo(const NameCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class Names : public Lifecycle, public ::testing::WithParamInterface<NameCase> {};
 

@@ -5,6 +5,7 @@
 #include "fake_services.h"
 #include "file_chunk_source.h"
 #include "log_categories.h"
+#include "param_name.h"
 #include "qt_print.h"
 #include "scripted_chunk_source.h"
 #include "scripted_http_endpoint.h"
@@ -16,8 +17,8 @@
 #include <QFile>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <set>
 #include <stdexcept>
 
@@ -106,12 +107,6 @@ struct ConnectionCase {
     QStringList lines;
 };
 
-// Prints as its label, so that the listed test names read as the cases.
-void PrintTo(const ConnectionCase& c, std::ostream* out)
-{
-    *out << c.label;
-}
-
 class ConnectionFailure : public QueueTest, public ::testing::WithParamInterface<ConnectionCase> {};
 
 TEST_P(ConnectionFailure, StopsTheBatchAndCountsTheRest)
@@ -132,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
             1,
             {u"a.mp3 · ok"_s, u"b.mp3"_s + unreachable, u"1 arquivo restante não enviado."_s}},
         ConnectionCase{"third", 2, {u"a.mp3 · ok"_s, u"b.mp3 · ok"_s, u"c.mp3"_s + unreachable}}),
-    [](const auto& info) { return std::string(info.param.label); });
+    ParamName());
 
 TEST_F(QueueTest, CancelAt40PercentOfTheSecondStopsTheBatch)
 {
@@ -210,12 +205,6 @@ struct PanelChangeCase {
     bool idle; // the phone goes idle instead of naming a new target
 };
 
-// Prints as its label, so that the listed test names read as the cases.
-void PrintTo(const PanelChangeCase& c, std::ostream* out)
-{
-    *out << c.label;
-}
-
 class ChangeWhilePanelShows : public QueueTest,
                               public ::testing::WithParamInterface<PanelChangeCase> {};
 
@@ -250,7 +239,7 @@ TEST_P(ChangeWhilePanelShows, BatchStartsAndStopsAtOnce)
 INSTANTIATE_TEST_SUITE_P(Target, ChangeWhilePanelShows,
                          ::testing::Values(PanelChangeCase{"replaced", false},
                                            PanelChangeCase{"gone_idle", true}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         ParamName());
 
 TEST_F(QueueTest, TargetReplacedBetweenFilesStopsWithOneLine)
 {
@@ -477,12 +466,6 @@ struct BookmarkCase {
     int uploads;
 };
 
-// Prints as its label, so that the listed test names read as the cases.
-void PrintTo(const BookmarkCase& c, std::ostream* out)
-{
-    *out << c.label;
-}
-
 class Bookmarks : public QueueTest, public ::testing::WithParamInterface<BookmarkCase> {};
 
 TEST_P(Bookmarks, AccessIsStartedAndStoppedAroundTheUpload)
@@ -502,7 +485,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BookmarkCase{"granted", true, false, u"a.mp3 · ok"_s, 1, 1},
                       BookmarkCase{"refused", false, false, u"a.mp3 · ok"_s, 0, 1},
                       BookmarkCase{"failing", true, true, u"a.mp3 · Falha no envio."_s, 0, 0}),
-    [](const auto& info) { return std::string(info.param.label); });
+    ParamName());
 
 TEST_F(QueueTest, PickedFilesNeverAskForBookmarkAccess)
 {
@@ -573,12 +556,6 @@ struct PanelFormCase {
     bool single;
 };
 
-// Prints as its label, so that the listed test names read as the cases.
-void PrintTo(const PanelFormCase& c, std::ostream* out)
-{
-    *out << c.label;
-}
-
 class PanelForms : public QueueTest, public ::testing::WithParamInterface<PanelFormCase> {};
 
 // Closing the panel without a choice leaves the lines as they were.
@@ -602,7 +579,7 @@ INSTANTIATE_TEST_SUITE_P(
         PanelFormCase{"many", "{}", {u"mp3"_s, u"wav"_s}, false},
         PanelFormCase{"single_zip", R"({"extensions": ".zip"})", {u"zip"_s}, true},
         PanelFormCase{"two_zips", R"({"extensions": ".zip,.zip"})", {u"zip"_s, u"zip"_s}, false}),
-    [](const auto& info) { return std::string(info.param.label); });
+    ParamName());
 
 TEST_F(QueueTest, PanelFailingAddsALine)
 {

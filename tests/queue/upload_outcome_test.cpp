@@ -1,6 +1,7 @@
 // The failure-to-outcome table on its own: each failure kind against the
 // line it gives and whether the batch stops, with no socket or file.
 #include "failures.h"
+#include "param_name.h"
 #include "upload_outcome.h"
 
 #include <gtest/gtest.h>
@@ -25,11 +26,6 @@ struct OutcomeCase {
 template <typename Failure> std::function<std::exception_ptr()> raise(QString message = {})
 {
     return [message] { return std::make_exception_ptr(Failure(message)); };
-}
-
-void PrintTo(const OutcomeCase& c, std::ostream* out)
-{
-    *out << c.label;
 }
 
 class Outcomes : public ::testing::TestWithParam<OutcomeCase> {};
@@ -114,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {u"a.mp3 · Falha no envio."_s},
                     false,
                     true}),
-    [](const auto& info) { return std::string(info.param.label); });
+    ParamName());
 
 // The texts the user does not see stay available for diagnostics.
 TEST(Outcome, KeepsTheCauseBehindAFixedText)
@@ -139,11 +135,6 @@ struct CraftedCase {
     QString reply;
     QString line;
 };
-
-void PrintTo(const CraftedCase& c, std::ostream* out)
-{
-    *out << c.label;
-}
 
 class Crafted : public ::testing::TestWithParam<CraftedCase> {};
 
@@ -175,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
         CraftedCase{"hebrew_name", u"\u05E9\u05D9\u05E8.mp3"_s, u"ok"_s,
                     u"\u2068\u05E9\u05D9\u05E8.mp3\u2069 · ok"_s},
         CraftedCase{"tab_and_delete", u"a\tb\u007F.mp3"_s, u"ok"_s, u"a\u2409b\u2421.mp3 · ok"_s}),
-    [](const auto& info) { return std::string(info.param.label); });
+    ParamName());
 
 // A failure's line treats the name and the phone's words the same way.
 TEST(Outcome, FailureLinesShowOutsideTextsSafely)

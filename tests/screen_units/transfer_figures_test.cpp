@@ -61,11 +61,6 @@ struct Sequence {
     int redraws;
 };
 
-void PrintTo(const Sequence& sequence, std::ostream* out)
-{
-    *out << sequence.name;
-}
-
 class Figures : public testing::TestWithParam<Sequence> {};
 
 // The file starts at 0 ms on a fake clock; every report moves the clock to
@@ -170,11 +165,6 @@ struct Readings {
     // One reading a second from 5 s to 60 s, as stretches of equal readings.
     std::vector<Stretch> stretches;
 };
-
-void PrintTo(const Readings& readings, std::ostream* out)
-{
-    *out << readings.name;
-}
 
 class TimeLeft : public testing::TestWithParam<Readings> {};
 

@@ -1,6 +1,7 @@
 #include "app_main.h"
 #include "captured_stderr.h"
 #include "fake_broadcaster.h"
+#include "param_name.h"
 #include "platform_services.h"
 #include "screen_end.h"
 #include "scripted_phone.h"
@@ -153,12 +154,6 @@ struct PanelCase {
     const char* logged; // a text the one console line holds; empty: nothing logged
 };
 
-// Prints as its label, so that the listed test names read as the cases.
-void PrintTo(const PanelCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
 class FilePanelRegistration : public Shell, public ::testing::WithParamInterface<PanelCase> {};
 
 TEST_P(FilePanelRegistration, InstallsOrWarnsOnceAndGoesOn)
@@ -196,6 +191,6 @@ INSTANTIATE_TEST_SUITE_P(
                                 []() -> std::shared_ptr<FileOpenPanel> { throw 42; }, false,
                                 "unknown type"},
                       PanelCase{"NoneRegistered", nullptr, false, "no native implementation"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ParamName());
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "file_chunk_source.h"
+#include "param_name.h"
 #include "scripted_chunk_source.h"
 #include "upload_support.h"
 
@@ -100,11 +101,6 @@ struct EarlyCase {
     QString message;
 };
 
-std::ostream& operator<<(std::ostream& out, const EarlyCase& c)
-{
-    return out << c.label;
-}
-
 class UploadEarlyChecks : public UploadTest, public ::testing::WithParamInterface<EarlyCase> {};
 
 const QString incompatible = u"Formato ou tamanho de arquivo incompatível."_s;
@@ -157,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
         EarlyCase{"no_extension", false, false, "mp3", 10, "FormatError", incompatible},
         EarlyCase{"length_zero", false, false, "a.MP3", 0, "FormatError", incompatible},
         EarlyCase{"length_negative", false, false, "a.mp3", -1, "FormatError", incompatible}),
-    [](const auto& info) { return std::string(info.param.label); });
+    ParamName());
 
 namespace {
 
@@ -167,11 +163,6 @@ struct MismatchCase {
     qint64 length;
     QByteArray bodyOnWire;
 };
-
-std::ostream& operator<<(std::ostream& out, const MismatchCase& c)
-{
-    return out << c.label;
-}
 
 class UploadLengthMismatch : public UploadTest,
                              public ::testing::WithParamInterface<MismatchCase> {};
@@ -198,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MismatchCase{"later_chunk_too_long", {"ab", "cdef"}, 4, "ab"},
                       MismatchCase{"ends_short", {"ab"}, 4, "ab"},
                       MismatchCase{"ends_short_after_empty", {"ab", ""}, 4, "ab"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    ParamName());
 
 TEST_F(UploadTest, ReadFailureOfTheSourcePassesThrough)
 {

@@ -1,5 +1,6 @@
 #include "file_chunk_source.h"
 #include "http_client.h"
+#include "param_name.h"
 #include "scripted_chunk_source.h"
 #include "unaccepted_listener.h"
 #include "upload_support.h"
@@ -17,11 +18,6 @@ struct StopCase {
     bool closeHost; // stop by closing the host instead of cancelling
     std::string type;
 };
-
-std::ostream& operator<<(std::ostream& out, const StopCase& c)
-{
-    return out << c.label;
-}
 
 class UploadStop : public UploadTest, public ::testing::WithParamInterface<StopCase> {};
 
@@ -106,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
                                "UploadConnectionFailed"},
                       StopCase{"close_flush", Wait::Flush, true, "SocketError"},
                       StopCase{"close_reply", Wait::Reply, true, "SocketError"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    ParamName());
 
 TEST_F(UploadTest, CancelThenHostCloseIsStillCancelled)
 {

@@ -1,4 +1,5 @@
 #include "file_chunk_source.h"
+#include "param_name.h"
 #include "scripted_chunk_source.h"
 #include "upload_support.h"
 
@@ -29,11 +30,6 @@ QByteArray status(int code, const QByteArray& body, const QByteArray& headers = 
     return "HTTP/1.1 " + QByteArray::number(code) +
            " X\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n" + headers + "\r\n" +
            body;
-}
-
-std::ostream& operator<<(std::ostream& out, const ReplyCase& c)
-{
-    return out << c.label;
 }
 
 class UploadReply : public UploadTest, public ::testing::WithParamInterface<ReplyCase> {};
@@ -157,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "SocketError",
                   {},
                   Phone::ResetMidBody}),
-    [](const auto& info) { return std::string(info.param.label); });
+    ParamName());
 
 class UploadReplyTimeout : public UploadTest {
 protected:

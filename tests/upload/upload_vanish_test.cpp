@@ -5,6 +5,7 @@
 // test cuts.
 #include "../control/namespace_link.h"
 #include "http_client.h"
+#include "param_name.h"
 #include "scripted_chunk_source.h"
 #include "spin.h"
 #include "upload_support.h"
@@ -27,11 +28,6 @@ struct VanishCase {
     std::chrono::milliseconds notBefore;
     std::chrono::milliseconds within;
 };
-
-void PrintTo(const VanishCase& c, std::ostream* out)
-{
-    *out << c.label;
-}
 
 // Short enough for a test, through the same settings production uses.
 const TransferTimeouts quick{.keepaliveIdle = std::chrono::seconds(1),
@@ -121,6 +117,6 @@ INSTANTIATE_TEST_SUITE_P(
                       // within a minute, never in less than the keepalive's
                       // idle time and probes.
                       VanishCase{"reply_production_settings", Wait::Reply, {}, 45s, 60s}),
-    [](const auto& info) { return std::string(info.param.label); });
+    ParamName());
 
 } // namespace

@@ -3,6 +3,7 @@
 // installed the way the application installs it at start; without a
 // usable catalogue it opens all the same, in English.
 #include "file_open_panel.h"
+#include "param_name.h"
 #include "qt_translation.h"
 #include "spin.h"
 
@@ -37,11 +38,6 @@ struct LanguageCase {
     QString accept;
     QString reject;
 };
-
-void PrintTo(const LanguageCase& c, std::ostream* out)
-{
-    *out << c.label;
-}
 
 class DialogLanguage : public ::testing::TestWithParam<LanguageCase> {
 protected:
@@ -104,6 +100,6 @@ const LanguageCase languageCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Catalogues, DialogLanguage, ::testing::ValuesIn(languageCases),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         ParamName());
 
 } // namespace

@@ -2,6 +2,7 @@
 // and multiple forms, with one filter group.
 #include "failures.h"
 #include "file_open_panel.h"
+#include "param_name.h"
 #include "scripted_phone.h"
 
 #include <QDir>
@@ -25,12 +26,6 @@ struct PanelCase {
     bool single;
     bool choose;
 };
-
-// Prints as its label, so that the listed test names read as the cases.
-void PrintTo(const PanelCase& c, std::ostream* out)
-{
-    *out << c.label;
-}
 
 class PanelTable : public ::testing::TestWithParam<PanelCase> {};
 
@@ -88,8 +83,7 @@ const PanelCase panelCases[] = {
     {"many_closed", false, false},
 };
 
-INSTANTIATE_TEST_SUITE_P(Forms, PanelTable, ::testing::ValuesIn(panelCases),
-                         [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Forms, PanelTable, ::testing::ValuesIn(panelCases), ParamName());
 
 // The window going away while the panel shows fails the pick instead of
 // leaving it waiting for ever.
@@ -127,11 +121,6 @@ struct LeftBehindCase {
     // The config home's QtProject.conf before the panel opens, if any.
     const char* existing;
 };
-
-void PrintTo(const LeftBehindCase& c, std::ostream* out)
-{
-    *out << c.label;
-}
 
 class NothingLeftBehind : public ::testing::TestWithParam<LeftBehindCase> {};
 
@@ -200,6 +189,6 @@ const LeftBehindCase leftBehindCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(ConfigHome, NothingLeftBehind, ::testing::ValuesIn(leftBehindCases),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         ParamName());
 
 } // namespace

@@ -59,12 +59,6 @@ const LayoutSize sizes[] = {
     {"maximised", screenful, screenful},
 };
 
-// Prints as its label, so that a failure names its case.
-void PrintTo(const LayoutSize& size, std::ostream* out)
-{
-    *out << size.label;
-}
-
 QString describe(const QWidget* widget)
 {
     QString name = widget->objectName();

@@ -2,6 +2,7 @@
 // shows, read without a word from the toolkit on stderr, for the file
 // dialog's list of one folder as for the window's own lists.
 #include "list_view_accessible.h"
+#include "param_name.h"
 
 #include <QAccessible>
 #include <QDir>
@@ -64,11 +65,6 @@ struct FolderCase {
     const char* label;
     QStringList files;
 };
-
-void PrintTo(const FolderCase& c, std::ostream* out)
-{
-    *out << c.label;
-}
 
 class DialogList : public ::testing::TestWithParam<FolderCase> {
 protected:

@@ -2,6 +2,7 @@
 // run of picks through the real dialog, each step answered the way a user
 // would, and the folder the next dialog shows read from it.
 #include "file_open_panel.h"
+#include "param_name.h"
 #include "spin.h"
 
 #include <QDir>
@@ -26,11 +27,6 @@ struct PicksCase {
     const char* label;
     std::vector<Step> steps;
 };
-
-void PrintTo(const PicksCase& c, std::ostream* out)
-{
-    *out << c.label;
-}
 
 class PickedFolderRun : public ::testing::TestWithParam<PicksCase> {};
 
@@ -97,7 +93,6 @@ const PicksCase picksCases[] = {
      {{"shows", nullptr, nullptr}, {"rehearsals", nullptr, nullptr}}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Picks, PickedFolderRun, ::testing::ValuesIn(picksCases),
-                         [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Picks, PickedFolderRun, ::testing::ValuesIn(picksCases), ParamName());
 
 } // namespace
