@@ -9,10 +9,10 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtGlobal>
 #include <algorithm>
-#include <stdexcept>
 #include <arpa/inet.h>
 #include <dns_sd.h>
 #include <qcoro/qcorofuture.h>
+#include <stdexcept>
 #include <utility>
 
 using namespace Qt::Literals::StringLiterals;
