@@ -24,7 +24,7 @@ void ElidedLabel::setFullText(const QString& text, qsizetype keptEnd)
     _keptEnd = keptEnd;
     setToolTip(text);
     setAccessibleName(text);
-    elide();
+    _elide();
     updateGeometry();
 }
 
@@ -38,7 +38,7 @@ void ElidedLabel::setMaximumLines(int lines)
     // width it is given.
     setSizePolicy(lines == 1 ? QSizePolicy::Ignored : QSizePolicy::Preferred,
                   QSizePolicy::Preferred);
-    elide();
+    _elide();
     updateGeometry();
 }
 
@@ -47,7 +47,7 @@ void ElidedLabel::setElideMode(Qt::TextElideMode mode)
     if (mode == _mode)
         return;
     _mode = mode;
-    elide();
+    _elide();
 }
 
 void ElidedLabel::setAlert(bool alert)
@@ -79,10 +79,10 @@ QSize ElidedLabel::sizeHint() const
 void ElidedLabel::resizeEvent(QResizeEvent* event)
 {
     QLabel::resizeEvent(event);
-    elide();
+    _elide();
 }
 
-void ElidedLabel::elide()
+void ElidedLabel::_elide()
 {
     const int width = contentsRect().width();
     QString shown;
@@ -91,16 +91,16 @@ void ElidedLabel::elide()
     else if (_maximumLines == 0 || width <= 0)
         shown = _fullText;
     else
-        shown = cutToLines(width);
+        shown = _cutToLines(width);
     if (shown != text())
         setText(shown);
 }
 
 // The longest start of the text that, with the ellipsis and the kept end,
 // wraps onto at most the allowed lines; found by halving.
-QString ElidedLabel::cutToLines(int width) const
+QString ElidedLabel::_cutToLines(int width) const
 {
-    if (linesAt(_fullText, width) <= _maximumLines)
+    if (_linesAt(_fullText, width) <= _maximumLines)
         return _fullText;
     const qsizetype kept = qMin(_keptEnd, _fullText.size());
     const QString end = _fullText.right(kept);
@@ -109,7 +109,7 @@ QString ElidedLabel::cutToLines(int width) const
     qsizetype high = start.size();
     while (low < high) {
         const qsizetype middle = (low + high + 1) / 2;
-        if (linesAt(start.left(middle) + u'…' + end, width) <= _maximumLines)
+        if (_linesAt(start.left(middle) + u'…' + end, width) <= _maximumLines)
             low = middle;
         else
             high = middle - 1;
@@ -117,7 +117,7 @@ QString ElidedLabel::cutToLines(int width) const
     return start.left(low).trimmed() + u'…' + end;
 }
 
-int ElidedLabel::linesAt(const QString& text, int width) const
+int ElidedLabel::_linesAt(const QString& text, int width) const
 {
     QTextLayout layout(text, font());
     QTextOption option;

@@ -35,9 +35,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void elide();
-    QString cutToLines(int width) const;
-    int linesAt(const QString& text, int width) const;
+    void _elide();
+    QString _cutToLines(int width) const;
+    int _linesAt(const QString& text, int width) const;
 
     QString _fullText;
     qsizetype _keptEnd = 0;

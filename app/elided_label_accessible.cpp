@@ -21,13 +21,13 @@ ElidedLabelAccessible::ElidedLabelAccessible(ElidedLabel* label)
 
 QAccessible::Role ElidedLabelAccessible::role() const
 {
-    return label()->alert() ? QAccessible::AlertMessage : QAccessible::StaticText;
+    return _label()->alert() ? QAccessible::AlertMessage : QAccessible::StaticText;
 }
 
 QString ElidedLabelAccessible::text(QAccessible::Text kind) const
 {
     if (kind == QAccessible::Name)
-        return label()->fullText();
+        return _label()->fullText();
     return QAccessibleWidget::text(kind);
 }
 
@@ -40,7 +40,7 @@ void ElidedLabelAccessible::install()
     Q_UNUSED(installed);
 }
 
-ElidedLabel* ElidedLabelAccessible::label() const
+ElidedLabel* ElidedLabelAccessible::_label() const
 {
     return static_cast<ElidedLabel*>(widget());
 }

@@ -18,5 +18,5 @@ public:
     static void install();
 
 private:
-    ElidedLabel* label() const;
+    ElidedLabel* _label() const;
 };

@@ -23,7 +23,7 @@ public:
 private:
     // Lays the items out in `rect` (or only measures when `apply` is false);
     // returns the height used.
-    int arrange(const QRect& rect, bool apply) const;
+    int _arrange(const QRect& rect, bool apply) const;
 
     QList<QLayoutItem*> _items;
     int _spacing;

@@ -46,15 +46,15 @@ void ListViewAccessible::install()
     Q_UNUSED(installed);
 }
 
-QListView* ListViewAccessible::view() const
+QListView* ListViewAccessible::_view() const
 {
     return static_cast<QListView*>(widget());
 }
 
 int ListViewAccessible::childCount() const
 {
-    const QAbstractItemModel* model = view()->model();
-    return model ? model->rowCount(view()->rootIndex()) : 0;
+    const QAbstractItemModel* model = _view()->model();
+    return model ? model->rowCount(_view()->rootIndex()) : 0;
 }
 
 QAccessibleInterface* ListViewAccessible::child(int index) const
@@ -65,26 +65,26 @@ QAccessibleInterface* ListViewAccessible::child(int index) const
         const QList<int> handedOut = _items.keys();
         for (int row : handedOut)
             if (row >= rows)
-                forget(row);
+                _forget(row);
     }
     if (index < 0 || index >= rows)
         return nullptr;
     const QModelIndex row =
-        view()->model()->index(index, view()->modelColumn(), view()->rootIndex());
+        _view()->model()->index(index, _view()->modelColumn(), _view()->rootIndex());
     if (!row.isValid())
         return nullptr;
     if (const auto found = _items.constFind(index); found != _items.constEnd()) {
         auto* item = static_cast<ListItemAccessible*>(QAccessible::accessibleInterface(*found));
         if (item && item->index() == row)
             return item;
-        forget(index);
+        _forget(index);
     }
-    auto* item = new ListItemAccessible(view(), row);
+    auto* item = new ListItemAccessible(_view(), row);
     _items.insert(index, QAccessible::registerAccessibleInterface(item));
     return item;
 }
 
-void ListViewAccessible::forget(int row) const
+void ListViewAccessible::_forget(int row) const
 {
     if (const auto found = _items.constFind(row); found != _items.constEnd()) {
         QAccessible::deleteAccessibleInterface(*found);
@@ -98,16 +98,16 @@ int ListViewAccessible::indexOfChild(const QAccessibleInterface* child) const
     if (!item || !item->isValid())
         return -1;
     const QModelIndex index = item->index();
-    if (index.model() != view()->model() || index.parent() != view()->rootIndex())
+    if (index.model() != _view()->model() || index.parent() != _view()->rootIndex())
         return -1;
     return index.row();
 }
 
 QAccessibleInterface* ListViewAccessible::childAt(int x, int y) const
 {
-    const QPoint local = view()->viewport()->mapFromGlobal(QPoint(x, y));
-    const QModelIndex index = view()->indexAt(local);
-    if (!index.isValid() || index.parent() != view()->rootIndex())
+    const QPoint local = _view()->viewport()->mapFromGlobal(QPoint(x, y));
+    const QModelIndex index = _view()->indexAt(local);
+    if (!index.isValid() || index.parent() != _view()->rootIndex())
         return nullptr;
     return child(index.row());
 }

@@ -27,8 +27,8 @@ public:
     static void install();
 
 private:
-    QListView* view() const;
-    void forget(int row) const;
+    QListView* _view() const;
+    void _forget(int row) const;
 
     // The items handed out, by row; an item whose row now holds another
     // model row is replaced when next asked for.

@@ -74,7 +74,7 @@ DnssdBroadcaster::DnssdBroadcaster(QString instanceName, QString serviceType, qu
       _life(std::make_shared<Life>(Life{this}))
 {
     _retry.setSingleShot(true);
-    QObject::connect(&_retry, &QTimer::timeout, &_retry, [this] { registerAgain(); });
+    QObject::connect(&_retry, &QTimer::timeout, &_retry, [this] { _registerAgain(); });
     _answerDeadline.setSingleShot(true);
     QObject::connect(&_answerDeadline, &QTimer::timeout, &_answerDeadline, [this] {
         qCDebug(zelvoraDnssd) << "no answer from the DNS-SD daemon about" << _instanceName
@@ -86,7 +86,7 @@ DnssdBroadcaster::DnssdBroadcaster(QString instanceName, QString serviceType, qu
 DnssdBroadcaster::~DnssdBroadcaster()
 {
     _life->owner = nullptr;
-    release();
+    _release();
 }
 
 QCoro::Task<> DnssdBroadcaster::initialise()
@@ -117,7 +117,7 @@ QCoro::Task<> DnssdBroadcaster::start()
     // use (another service of the same daemon holds it): for whoever
     // listens, that is a conflict like any later one; for nobody, a refusal.
     if (registration.error == kDNSServiceErr_NameConflict && nameConflictWatched()) {
-        nameTaken();
+        _nameTaken();
         co_return;
     }
     if (registration.error != kDNSServiceErr_NoError) {
@@ -125,7 +125,7 @@ QCoro::Task<> DnssdBroadcaster::start()
                                         << " with error " << registration.error;
         throw SocketError(u"DNSServiceRegister failed with error %1."_s.arg(registration.error));
     }
-    adopt(registration.ref);
+    _adopt(registration.ref);
     if (!_ref)
         throw SocketError(u"The DNS-SD daemon gave no socket."_s);
     // Until the daemon has probed the name nobody knows whether another
@@ -143,8 +143,8 @@ QCoro::Task<> DnssdBroadcaster::stop()
 {
     _stopped = true;
     _retry.stop();
-    release();
-    endAnswerWait();
+    _release();
+    _endAnswerWait();
     co_return;
 }
 
@@ -155,7 +155,7 @@ void DnssdBroadcaster::answered(int error, const char* name)
             // Held again: the next failure starts its back-off afresh.
             _retryDelay = firstRetry;
             qCDebug(zelvoraDnssd) << "the daemon announces" << _instanceName;
-            endAnswerWait();
+            _endAnswerWait();
         } else {
             // The daemon renamed the service because the name was taken.
             _conflict = true;
@@ -167,21 +167,21 @@ void DnssdBroadcaster::answered(int error, const char* name)
     }
 }
 
-void DnssdBroadcaster::adopt(DNSServiceRef ref)
+void DnssdBroadcaster::_adopt(DNSServiceRef ref)
 {
     _ref = ref;
     const int fd = DNSServiceRefSockFD(_ref);
     if (fd < 0) {
         qCDebug(zelvoraDnssd) << "the DNS-SD daemon gave no socket";
-        release();
+        _release();
         return;
     }
     _notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
     QObject::connect(_notifier.get(), &QSocketNotifier::activated, _notifier.get(),
-                     [this] { processResult(); });
+                     [this] { _processResult(); });
 }
 
-void DnssdBroadcaster::processResult()
+void DnssdBroadcaster::_processResult()
 {
     if (!_ref)
         return;
@@ -189,19 +189,19 @@ void DnssdBroadcaster::processResult()
     // returns, never inside its own callback.
     const DNSServiceErrorType error = DNSServiceProcessResult(_ref);
     if (_conflict) {
-        nameTaken();
+        _nameTaken();
     } else if (error != kDNSServiceErr_NoError) {
         // The daemon went away; a notifier on its dead socket would fire
         // without end, and no answer will come on it again.
-        connectionFailed(error);
+        _connectionFailed(error);
     } else if (_failedAnswer != 0) {
-        connectionFailed(std::exchange(_failedAnswer, 0));
+        _connectionFailed(std::exchange(_failedAnswer, 0));
     }
 }
 
-void DnssdBroadcaster::connectionFailed(int error)
+void DnssdBroadcaster::_connectionFailed(int error)
 {
-    release();
+    _release();
     if (_stopped || _conflict)
         return;
     qCDebug(zelvoraDnssd).nospace()
@@ -211,7 +211,7 @@ void DnssdBroadcaster::connectionFailed(int error)
     _retryDelay = std::min(_retryDelay * 2, lastRetry);
 }
 
-void DnssdBroadcaster::registerAgain()
+void DnssdBroadcaster::_registerAgain()
 {
     if (_stopped || _conflict || _ref)
         return;
@@ -225,27 +225,27 @@ void DnssdBroadcaster::registerAgain()
                 return;
             }
             if (registration.error == kDNSServiceErr_NameConflict)
-                self->nameTaken();
+                self->_nameTaken();
             else if (registration.error != kDNSServiceErr_NoError)
-                self->connectionFailed(registration.error);
+                self->_connectionFailed(registration.error);
             else
-                self->adopt(registration.ref);
+                self->_adopt(registration.ref);
         });
 }
 
-void DnssdBroadcaster::nameTaken()
+void DnssdBroadcaster::_nameTaken()
 {
     qCDebug(zelvoraDnssd) << "the network already holds" << _instanceName << "- withdrawn";
     _conflict = true;
     _retry.stop();
-    release();
+    _release();
     // On a later turn: whoever hears it may well stop and free us. A start
     // that waits resumes after it, so the conflict is known by then.
     QTimer::singleShot(0, &_retry, [this] { reportNameConflict(); });
-    endAnswerWait();
+    _endAnswerWait();
 }
 
-void DnssdBroadcaster::endAnswerWait()
+void DnssdBroadcaster::_endAnswerWait()
 {
     // Only a start that waits is woken: an answer after it has nobody to wake.
     if (!_answerDeadline.isActive())
@@ -254,7 +254,7 @@ void DnssdBroadcaster::endAnswerWait()
     _answer.wake();
 }
 
-void DnssdBroadcaster::release()
+void DnssdBroadcaster::_release()
 {
     // The notifier goes first: it must not watch a socket that the
     // deallocation closes.

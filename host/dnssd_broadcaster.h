@@ -61,13 +61,13 @@ public:
 private:
     struct Life;
 
-    void adopt(_DNSServiceRef_t* ref);
-    void release();
-    void processResult();
-    void connectionFailed(int error);
-    void registerAgain();
-    void nameTaken();
-    void endAnswerWait();
+    void _adopt(_DNSServiceRef_t* ref);
+    void _release();
+    void _processResult();
+    void _connectionFailed(int error);
+    void _registerAgain();
+    void _nameTaken();
+    void _endAnswerWait();
 
     QString _instanceName;
     QString _serviceType;

@@ -37,7 +37,7 @@ QString QtFileOpenPanel::nameFilter(const FileFilter& filter)
 
 QCoro::Task<std::optional<QString>> QtFileOpenPanel::pickOne(const FileFilter& filter)
 {
-    const QStringList paths = co_await pick(filter, QFileDialog::ExistingFile);
+    const QStringList paths = co_await _pick(filter, QFileDialog::ExistingFile);
     if (paths.isEmpty())
         co_return std::nullopt;
     co_return paths.first();
@@ -45,10 +45,10 @@ QCoro::Task<std::optional<QString>> QtFileOpenPanel::pickOne(const FileFilter& f
 
 QCoro::Task<QStringList> QtFileOpenPanel::pickMany(const FileFilter& filter)
 {
-    co_return co_await pick(filter, QFileDialog::ExistingFiles);
+    co_return co_await _pick(filter, QFileDialog::ExistingFiles);
 }
 
-QCoro::Task<QStringList> QtFileOpenPanel::pick(FileFilter filter, QFileDialog::FileMode mode)
+QCoro::Task<QStringList> QtFileOpenPanel::_pick(FileFilter filter, QFileDialog::FileMode mode)
 {
     if (_showing)
         throw std::logic_error("the file-open panel is already showing");

@@ -21,7 +21,7 @@ public:
     static QString nameFilter(const FileFilter& filter);
 
 private:
-    QCoro::Task<QStringList> pick(FileFilter filter, QFileDialog::FileMode mode);
+    QCoro::Task<QStringList> _pick(FileFilter filter, QFileDialog::FileMode mode);
 
     QPointer<QFileDialog> _showing;
     // Where the next dialog of this run opens.

@@ -49,7 +49,7 @@ bool SingleInstance::claim()
     // crashed process left behind.
     QLockFile lock(_lockPath);
     lock.tryLock(lockMs);
-    if (handOver())
+    if (_handOver())
         return false;
     // Nobody answers: a socket file left here is from an instance that
     // crashed. Listening with access options happens to replace it; remove
@@ -66,12 +66,12 @@ bool SingleInstance::claim()
     }
     connect(_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* socket = _server->nextPendingConnection())
-            serve(socket);
+            _serve(socket);
     });
     return true;
 }
 
-bool SingleInstance::handOver()
+bool SingleInstance::_handOver()
 {
     QLocalSocket socket;
     socket.connectToServer(_socketPath);
@@ -87,7 +87,7 @@ bool SingleInstance::handOver()
     return true;
 }
 
-void SingleInstance::serve(QLocalSocket* socket)
+void SingleInstance::_serve(QLocalSocket* socket)
 {
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
     // A peer that says nothing useful is dropped after a while.
@@ -100,14 +100,14 @@ void SingleInstance::serve(QLocalSocket* socket)
         if (!socket->canReadLine())
             return;
         if (socket->readLine() == activate) {
-            bringForward();
+            _bringForward();
             socket->write(done);
         }
         socket->disconnectFromServer();
     });
 }
 
-void SingleInstance::bringForward()
+void SingleInstance::_bringForward()
 {
     if (!_window)
         return;

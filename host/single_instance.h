@@ -34,9 +34,9 @@ public:
     static QString defaultRuntimeFolder();
 
 private:
-    bool handOver();
-    void serve(QLocalSocket* socket);
-    void bringForward();
+    bool _handOver();
+    void _serve(QLocalSocket* socket);
+    void _bringForward();
 
     QString _socketPath;
     QString _lockPath;

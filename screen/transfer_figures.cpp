@@ -34,9 +34,9 @@ bool TransferFigures::report(qint64 sent)
         _samples.back().sent = _sent;
     else
         _samples.push_back({now, _sent});
-    forgetBefore(now - windowMs);
-    settle(now);
-    steerShownLeft(now);
+    _forgetBefore(now - windowMs);
+    _settle(now);
+    _steerShownLeft(now);
 
     if (_lastRedrawMs && now - *_lastRedrawMs < redrawIntervalMs)
         return false;
@@ -44,14 +44,14 @@ bool TransferFigures::report(qint64 sent)
     return true;
 }
 
-void TransferFigures::forgetBefore(qint64 atMs)
+void TransferFigures::_forgetBefore(qint64 atMs)
 {
     // Keep one sample at or before the window's start to draw its line from.
     while (_samples.size() > 1 && _samples[1].atMs <= atMs)
         _samples.pop_front();
 }
 
-double TransferFigures::sentAt(qint64 atMs) const
+double TransferFigures::_sentAt(qint64 atMs) const
 {
     if (atMs <= _samples.front().atMs)
         return double(_samples.front().sent);
@@ -66,7 +66,7 @@ double TransferFigures::sentAt(qint64 atMs) const
     return double(_samples.back().sent);
 }
 
-qint64 TransferFigures::longestGap() const
+qint64 TransferFigures::_longestGap() const
 {
     qint64 longest = 0;
     for (std::size_t i = 1; i < _samples.size(); ++i)
@@ -74,18 +74,18 @@ qint64 TransferFigures::longestGap() const
     return longest;
 }
 
-qint64 TransferFigures::windowEnd(qint64 now) const
+qint64 TransferFigures::_windowEnd(qint64 now) const
 {
     // Progress comes once per chunk written. Until the next report is later
     // than any gap between reports in the window, the chunk on its way is
     // taken as coming, and its time is not counted as time without bytes;
     // after that, the silence counts.
-    return std::max(_samples.back().atMs, now - longestGap());
+    return std::max(_samples.back().atMs, now - _longestGap());
 }
 
-bool TransferFigures::stalled(qint64 now) const
+bool TransferFigures::_stalled(qint64 now) const
 {
-    return windowEnd(now) - _samples.back().atMs >= windowMs;
+    return _windowEnd(now) - _samples.back().atMs >= windowMs;
 }
 
 std::optional<double> TransferFigures::speed() const
@@ -93,15 +93,15 @@ std::optional<double> TransferFigures::speed() const
     const qint64 now = _clock();
     if (now - _startMs < settleMs)
         return std::nullopt;
-    const qint64 end = windowEnd(now);
+    const qint64 end = _windowEnd(now);
     const qint64 span = std::min(end - _startMs, windowMs);
     if (span <= 0)
         return 0.0;
-    const double bytes = sentAt(end) - sentAt(end - span);
+    const double bytes = _sentAt(end) - _sentAt(end - span);
     return std::max(0.0, bytes) * 1000.0 / double(span);
 }
 
-TransferFigures::Settled TransferFigures::settledTo(qint64 atMs) const
+TransferFigures::Settled TransferFigures::_settledTo(qint64 atMs) const
 {
     // Reports within one millisecond are one report: their bytes wait for
     // the next one that comes later.
@@ -115,11 +115,11 @@ TransferFigures::Settled TransferFigures::settledTo(qint64 atMs) const
     return {_settled.sum * keep + (1.0 - keep) * rate, _settled.weight * keep + (1.0 - keep)};
 }
 
-void TransferFigures::settle(qint64 now)
+void TransferFigures::_settle(qint64 now)
 {
     if (now <= _settledAtMs)
         return;
-    _settled = settledTo(now);
+    _settled = _settledTo(now);
     _settledAtMs = now;
     _settledSent = _sent;
 }
@@ -131,13 +131,13 @@ std::optional<double> TransferFigures::settledSpeed() const
         return std::nullopt;
     // As the speed shown, up to the end of its window: the wait for the
     // chunk on its way is not counted, a longer silence is.
-    const Settled settled = settledTo(windowEnd(now));
+    const Settled settled = _settledTo(_windowEnd(now));
     if (settled.weight <= 0)
         return std::nullopt;
     return std::max(0.0, settled.sum / settled.weight);
 }
 
-std::optional<double> TransferFigures::estimatedSecondsLeft() const
+std::optional<double> TransferFigures::_estimatedSecondsLeft() const
 {
     const std::optional<double> rate = settledSpeed();
     if (!rate || *rate <= 0)
@@ -145,15 +145,15 @@ std::optional<double> TransferFigures::estimatedSecondsLeft() const
     return double(_total - _sent) / *rate;
 }
 
-double TransferFigures::countedDown(qint64 now) const
+double TransferFigures::_countedDown(qint64 now) const
 {
     return std::max(0.0, _shownLeft->seconds - double(now - _shownLeft->atMs) / 1000.0);
 }
 
-void TransferFigures::steerShownLeft(qint64 now)
+void TransferFigures::_steerShownLeft(qint64 now)
 {
     const std::optional<double> rate = speed();
-    const std::optional<double> estimate = estimatedSecondsLeft();
+    const std::optional<double> estimate = _estimatedSecondsLeft();
     if (!rate || *rate <= 0 || !estimate) {
         _shownLeft.reset();
         return;
@@ -162,7 +162,7 @@ void TransferFigures::steerShownLeft(qint64 now)
         _shownLeft = ShownLeft{now, *estimate};
         return;
     }
-    const double counted = countedDown(now);
+    const double counted = _countedDown(now);
     const double gap = *estimate - counted;
     if (std::abs(gap) > std::max(jumpShare * counted, double(jumpFloorMs) / 1000.0)) {
         // The link changed: a countdown that slews would take too long.
@@ -185,8 +185,8 @@ std::optional<double> TransferFigures::secondsLeft() const
     if (_sent >= _total)
         return 0.0;
     if (_shownLeft)
-        return countedDown(_clock());
-    return estimatedSecondsLeft();
+        return _countedDown(_clock());
+    return _estimatedSecondsLeft();
 }
 
 QString TransferFigures::text() const

@@ -78,17 +78,17 @@ private:
 
     // Bytes sent by `atMs`, read off the reports in straight lines between
     // them; nothing more is assumed sent after the last one.
-    double sentAt(qint64 atMs) const;
-    void forgetBefore(qint64 atMs);
-    qint64 longestGap() const;
-    qint64 windowEnd(qint64 now) const;
+    double _sentAt(qint64 atMs) const;
+    void _forgetBefore(qint64 atMs);
+    qint64 _longestGap() const;
+    qint64 _windowEnd(qint64 now) const;
     // A window without a byte, beyond the wait for the chunk on its way:
     // the speed reads zero.
-    bool stalled(qint64 now) const;
-    void settle(qint64 now);
-    std::optional<double> estimatedSecondsLeft() const;
-    double countedDown(qint64 now) const;
-    void steerShownLeft(qint64 now);
+    bool _stalled(qint64 now) const;
+    void _settle(qint64 now);
+    std::optional<double> _estimatedSecondsLeft() const;
+    double _countedDown(qint64 now) const;
+    void _steerShownLeft(qint64 now);
 
     Clock _clock;
     qint64 _total = 0;
@@ -107,7 +107,7 @@ private:
     };
     // The average as it would be at `atMs`, the bytes since the last
     // settling spread over the time since.
-    Settled settledTo(qint64 atMs) const;
+    Settled _settledTo(qint64 atMs) const;
     Settled _settled;
     qint64 _settledAtMs = 0;
     qint64 _settledSent = 0;

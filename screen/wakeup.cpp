@@ -7,10 +7,10 @@ void Wakeup::wake()
 {
     _woken = true;
     if (_waiter)
-        resumeLater();
+        _resumeLater();
 }
 
-void Wakeup::resumeLater()
+void Wakeup::_resumeLater()
 {
     if (_resumePosted)
         return;

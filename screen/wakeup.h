@@ -25,7 +25,7 @@ public:
     Wait next() { return Wait{this}; }
 
 private:
-    void resumeLater();
+    void _resumeLater();
 
     bool _woken = false;
     bool _resumePosted = false;

@@ -119,7 +119,7 @@ void ControlServer::_accept(QTcpSocket* connection)
     // the newcomer is served; only a current connection that is still open
     // keeps the slot.
     if (!_closed() && _current)
-        readUnread(_current);
+        _readUnread(_current);
     if (_closed() || _socket) {
         destroy(connection);
         return;
@@ -146,7 +146,7 @@ void ControlServer::_accept(QTcpSocket* connection)
             ended(state);
     });
     QObject::connect(connection, &QTcpSocket::readyRead, connection,
-                     [this, state] { readLines(state); });
+                     [this, state] { _readLines(state); });
     QObject::connect(connection, &QTcpSocket::disconnected, connection,
                      [this, state] { ended(state); });
     QObject::connect(connection, &QTcpSocket::errorOccurred, connection,
@@ -167,26 +167,26 @@ void ControlServer::ended(const std::shared_ptr<Connection>& connection)
     _changed(std::nullopt);
 }
 
-void ControlServer::readLines(const std::shared_ptr<Connection>& connection)
+void ControlServer::_readLines(const std::shared_ptr<Connection>& connection)
 {
     if (_socket != connection->socket)
         return;
-    feed(connection, connection->socket->readAll());
+    _feed(connection, connection->socket->readAll());
 }
 
-void ControlServer::feed(const std::shared_ptr<Connection>& connection, QByteArrayView chunk)
+void ControlServer::_feed(const std::shared_ptr<Connection>& connection, QByteArrayView chunk)
 {
     const auto outcome = connection->reader.feed(
-        chunk, [&](const QByteArray& line) { return processLine(connection, line); });
+        chunk, [&](const QByteArray& line) { return _processLine(connection, line); });
     if (outcome == LineReader::Outcome::Overlong)
         ended(connection);
 }
 
-void ControlServer::readUnread(std::shared_ptr<Connection> connection)
+void ControlServer::_readUnread(std::shared_ptr<Connection> connection)
 {
     // What Qt has taken from the system already comes first.
     if (connection->socket->bytesAvailable() > 0)
-        readLines(connection);
+        _readLines(connection);
     // Then what the system still holds, straight from the descriptor and
     // without waiting: a peek would only see the first unread byte and take
     // a connection that ended behind its last line for an open one.
@@ -204,7 +204,7 @@ void ControlServer::readUnread(std::shared_ptr<Connection> connection)
         } while (got < 0 && errno == EINTR);
         if (got > 0) {
             taken += got;
-            feed(connection, QByteArrayView(buffer.constData(), got));
+            _feed(connection, QByteArrayView(buffer.constData(), got));
             continue;
         }
         // The end of the stream or an error: gone. Nothing waiting: open.
@@ -214,8 +214,8 @@ void ControlServer::readUnread(std::shared_ptr<Connection> connection)
     }
 }
 
-bool ControlServer::processLine(const std::shared_ptr<Connection>& connection,
-                                const QByteArray& line)
+bool ControlServer::_processLine(const std::shared_ptr<Connection>& connection,
+                                 const QByteArray& line)
 {
     ControlMessage message;
     try {

@@ -51,12 +51,12 @@ private:
 
     void _accept(QTcpSocket* connection);
     void ended(const std::shared_ptr<Connection>& connection);
-    void readLines(const std::shared_ptr<Connection>& connection);
-    void feed(const std::shared_ptr<Connection>& connection, QByteArrayView chunk);
+    void _readLines(const std::shared_ptr<Connection>& connection);
+    void _feed(const std::shared_ptr<Connection>& connection, QByteArrayView chunk);
     // Handles what the connection's peer sent and we have not read yet, and
     // ends the connection if its end is among it.
-    void readUnread(std::shared_ptr<Connection> connection);
-    bool processLine(const std::shared_ptr<Connection>& connection, const QByteArray& line);
+    void _readUnread(std::shared_ptr<Connection> connection);
+    bool _processLine(const std::shared_ptr<Connection>& connection, const QByteArray& line);
 
     TransferTimeouts _timeouts;
     std::function<bool()> _closed;

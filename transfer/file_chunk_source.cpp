@@ -118,7 +118,7 @@ std::shared_ptr<FileChunkSource::Handle> openFile(const QByteArray& name, QStrin
 void readChunk(const FileChunkSource::Handle& handle, qint64 chunk, QByteArray& buffer,
                FileChunkSource::Outcome& outcome)
 {
-    // The job holds the buffer's only reference (see startJob).
+    // The job holds the buffer's only reference (see _startJob).
     buffer.resize(chunk);
     qint64 filled = 0;
     while (filled < buffer.size()) {
@@ -201,7 +201,7 @@ FileChunkSource::FileChunkSource(QByteArray path, qint64 chunk)
 
 FileChunkSource::~FileChunkSource() = default;
 
-void FileChunkSource::startJob()
+void FileChunkSource::_startJob()
 {
     _inFlight = true;
     _idle = std::make_shared<QPromise<void>>();
@@ -238,12 +238,12 @@ void FileChunkSource::startJob()
         watcher->deleteLater();
         // Taken out of the future, so that a handle it carries is released
         // here and not whenever the future's last copy goes.
-        settle(watcher->future().takeResult());
+        _settle(watcher->future().takeResult());
     });
     watcher->setFuture(job);
 }
 
-void FileChunkSource::settle(Outcome outcome)
+void FileChunkSource::_settle(Outcome outcome)
 {
     _inFlight = false;
     if (auto idle = std::move(_idle))
@@ -267,12 +267,12 @@ void FileChunkSource::settle(Outcome outcome)
     }
     // Chunk N is handed out: chunk N+1 is read meanwhile.
     if (!_ended)
-        startJob();
+        _startJob();
     pending->promise.addResult(std::move(outcome));
     pending->promise.finish();
 }
 
-std::optional<QByteArray> FileChunkSource::unpack(Outcome outcome)
+std::optional<QByteArray> FileChunkSource::_unpack(Outcome outcome)
 {
     if (!outcome.error.isEmpty())
         throw IoError(outcome.error);
@@ -291,8 +291,8 @@ QCoro::Task<std::optional<QByteArray>> FileChunkSource::read()
         Outcome outcome = std::move(*_ready);
         _ready.reset();
         if (!_ended)
-            startJob();
-        co_return unpack(std::move(outcome));
+            _startJob();
+        co_return _unpack(std::move(outcome));
     }
     if (_ended)
         co_return std::nullopt;
@@ -302,10 +302,10 @@ QCoro::Task<std::optional<QByteArray>> FileChunkSource::read()
     _pending = pending;
     // The chunk read ahead may still be on its way; then it answers this.
     if (!_inFlight)
-        startJob();
+        _startJob();
     const QFuture<Outcome> answer = pending->promise.future();
     Outcome outcome = co_await answer;
-    co_return unpack(std::move(outcome));
+    co_return _unpack(std::move(outcome));
 }
 
 void FileChunkSource::cancel()
@@ -317,7 +317,7 @@ void FileChunkSource::cancel()
     _buffers[0] = QByteArray();
     _buffers[1] = QByteArray();
     // A job still on the pool holds its own reference and closes the file
-    // when it returns (or settle() drops the one it opened); otherwise this
+    // when it returns (or _settle() drops the one it opened); otherwise this
     // closes it now.
     _handle.reset();
     // Whoever waits in finished() stops waiting for that job.

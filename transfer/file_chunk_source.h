@@ -88,9 +88,9 @@ private:
     struct Pending;
 
     FileChunkSource(QByteArray path, qint64 chunk);
-    void startJob();
-    void settle(Outcome outcome);
-    static std::optional<QByteArray> unpack(Outcome outcome);
+    void _startJob();
+    void _settle(Outcome outcome);
+    static std::optional<QByteArray> _unpack(Outcome outcome);
 
     const QByteArray _path;
     const qint64 _chunk;

@@ -36,32 +36,32 @@ HttpClient::HttpClient(const TransferTimeouts& timeouts)
     _timer.setTimerType(Qt::PreciseTimer);
     QObject::connect(&_timer, &QTimer::timeout, this, [this] {
         _timedOut = true;
-        poke();
+        _poke();
     });
     // Handlers only record and post a wake-up; they never run the waiter.
     QObject::connect(_socket, &QTcpSocket::errorOccurred, this,
                      [this](QAbstractSocket::SocketError error) {
                          // Emitted before Qt aborts the socket on a failed write.
-                         keepEarlyBytes();
+                         _keepEarlyBytes();
                          if (error == QAbstractSocket::RemoteHostClosedError)
                              _ended = true;
                          else if (!_socketError)
                              _socketError = _socket->errorString();
-                         poke();
+                         _poke();
                      });
     QObject::connect(_socket, &QTcpSocket::disconnected, this, [this] {
-        keepEarlyBytes();
+        _keepEarlyBytes();
         _ended = true;
-        poke();
+        _poke();
     });
-    QObject::connect(_socket, &QTcpSocket::stateChanged, this, [this] { poke(); });
+    QObject::connect(_socket, &QTcpSocket::stateChanged, this, [this] { _poke(); });
     // channelBytesWritten, not bytesWritten: Qt leaves out the latter when
     // a write happens inside a bytesWritten handler.
     QObject::connect(_socket, &QTcpSocket::channelBytesWritten, this, [this](int, qint64 bytes) {
         _handed += bytes;
-        poke();
+        _poke();
     });
-    QObject::connect(_socket, &QTcpSocket::readyRead, this, [this] { poke(); });
+    QObject::connect(_socket, &QTcpSocket::readyRead, this, [this] { _poke(); });
 }
 
 HttpClient::~HttpClient()
@@ -70,7 +70,7 @@ HttpClient::~HttpClient()
     _socket->abort();
 }
 
-void HttpClient::poke()
+void HttpClient::_poke()
 {
     if (!_waiter || _pokePosted)
         return;
@@ -85,7 +85,7 @@ void HttpClient::poke()
         Qt::QueuedConnection);
 }
 
-void HttpClient::throwIfBroken() const
+void HttpClient::_throwIfBroken() const
 {
     if (_forced)
         throw SocketError(u"A conexão foi fechada."_s);
@@ -93,7 +93,7 @@ void HttpClient::throwIfBroken() const
         throw SocketError(*_socketError);
 }
 
-void HttpClient::keepEarlyBytes()
+void HttpClient::_keepEarlyBytes()
 {
     // Only while no reply is being read, and within what the socket itself
     // may buffer of it.
@@ -113,12 +113,12 @@ static bool writable(const QTcpSocket& socket, bool ended)
 
 QCoro::Task<> HttpClient::open(QUrl url)
 {
-    throwIfBroken();
+    _throwIfBroken();
     _socket->connectToHost(url.host(), quint16(url.port(80)));
     _timedOut = false;
     _timer.start(_timeouts.connect);
     for (;;) {
-        throwIfBroken();
+        _throwIfBroken();
         if (_socket->state() == QAbstractSocket::ConnectedState)
             break;
         if (_ended || _socket->state() == QAbstractSocket::UnconnectedState)
@@ -127,7 +127,7 @@ QCoro::Task<> HttpClient::open(QUrl url)
             _socket->abort();
             throw SocketError(u"O telefone não aceitou a conexão a tempo."_s);
         }
-        co_await changed();
+        co_await _changed();
     }
     _timer.stop();
     // Writing the body and waiting for the reply have no time limit of
@@ -138,7 +138,7 @@ QCoro::Task<> HttpClient::open(QUrl url)
 void HttpClient::begin(const QByteArray& method, const QUrl& url, qint64 contentLength,
                        const Headers& headers)
 {
-    throwIfBroken();
+    _throwIfBroken();
     QByteArray target = url.path(QUrl::FullyEncoded).toLatin1();
     if (target.isEmpty())
         target = "/";
@@ -159,7 +159,7 @@ void HttpClient::begin(const QByteArray& method, const QUrl& url, qint64 content
     _queued += head.size();
 }
 
-void HttpClient::failBody(qint64 wouldBe)
+void HttpClient::_failBody(qint64 wouldBe)
 {
     forceClose();
     throw IoError(u"O arquivo mudou durante o envio (%1 bytes em vez de %2)."_s.arg(wouldBe).arg(
@@ -168,9 +168,9 @@ void HttpClient::failBody(qint64 wouldBe)
 
 void HttpClient::write(const QByteArray& bytes)
 {
-    throwIfBroken();
+    _throwIfBroken();
     if (_contentLength < 0 || bytes.size() > _contentLength - _bodyWritten)
-        failBody(_bodyWritten + bytes.size());
+        _failBody(_bodyWritten + bytes.size());
     if (!writable(*_socket, _ended))
         throw SocketError(u"O telefone encerrou a conexão."_s);
     if (_socket->write(bytes) != bytes.size())
@@ -184,7 +184,7 @@ void HttpClient::write(const QByteArray& bytes)
 QCoro::Task<> HttpClient::flush()
 {
     for (;;) {
-        throwIfBroken();
+        _throwIfBroken();
         // Everything the socket reported handed to the system counts as
         // written, even if the phone has answered and closed since. An
         // empty write buffer alone proves nothing: Qt empties it when the
@@ -193,11 +193,11 @@ QCoro::Task<> HttpClient::flush()
             break;
         if (_ended || _socket->state() != QAbstractSocket::ConnectedState)
             throw SocketError(u"O telefone encerrou a conexão."_s);
-        co_await changed();
+        co_await _changed();
     }
 }
 
-bool HttpClient::readReply()
+bool HttpClient::_readReply()
 {
     bool arrived = false;
     while (_socket->bytesAvailable() > 0) {
@@ -209,9 +209,9 @@ bool HttpClient::readReply()
 
 QCoro::Task<int> HttpClient::finish(std::chrono::milliseconds headTimeout)
 {
-    throwIfBroken();
+    _throwIfBroken();
     if (_bodyWritten != _contentLength)
-        failBody(_bodyWritten);
+        _failBody(_bodyWritten);
     co_await flush();
     _reply = std::make_unique<HttpReplyParser>();
     _reply->feed(std::exchange(_early, {}));
@@ -220,11 +220,11 @@ QCoro::Task<int> HttpClient::finish(std::chrono::milliseconds headTimeout)
     for (;;) {
         // What already arrived counts even if the connection broke since.
         if (_forced)
-            throwIfBroken();
-        readReply();
+            _throwIfBroken();
+        _readReply();
         if (_reply->headDone())
             break;
-        throwIfBroken();
+        _throwIfBroken();
         if (_ended) {
             _reply->end();
             if (_reply->headDone())
@@ -233,7 +233,7 @@ QCoro::Task<int> HttpClient::finish(std::chrono::milliseconds headTimeout)
         }
         if (_timedOut)
             throw TimeoutError(u"O telefone não respondeu a tempo."_s);
-        co_await changed();
+        co_await _changed();
     }
     _timer.stop();
     co_return _reply->status();
@@ -245,22 +245,22 @@ QCoro::Task<QByteArray> HttpClient::readBody()
     _timer.start(_timeouts.replyBodyStall);
     for (;;) {
         if (_forced)
-            throwIfBroken();
-        if (readReply()) {
+            _throwIfBroken();
+        if (_readReply()) {
             // A byte came: the phone is still answering.
             _timedOut = false;
             _timer.start(_timeouts.replyBodyStall);
         }
         if (_reply->done())
             break;
-        throwIfBroken();
+        _throwIfBroken();
         if (_ended) {
             _reply->end();
             break;
         }
         if (_timedOut)
             throw TimeoutError(u"O telefone parou de enviar a resposta."_s);
-        co_await changed();
+        co_await _changed();
     }
     _timer.stop();
     co_return _reply->body();
@@ -270,7 +270,7 @@ std::optional<QByteArray> HttpClient::earlyRefusal()
 {
     if (_reply || _forced)
         return std::nullopt;
-    keepEarlyBytes();
+    _keepEarlyBytes();
     HttpReplyParser reply;
     try {
         reply.feed(_early);
@@ -295,5 +295,5 @@ void HttpClient::forceClose()
     _timer.stop();
     // abort() emits its signals synchronously; the handlers only post.
     _socket->abort();
-    poke();
+    _poke();
 }

@@ -90,13 +90,13 @@ private:
         void await_resume() const noexcept {}
     };
     // Suspends until the next event that may have changed the client's state.
-    Wake changed() { return Wake{this}; }
-    void poke();
-    void throwIfBroken() const;
-    [[noreturn]] void failBody(qint64 wouldBe);
+    Wake _changed() { return Wake{this}; }
+    void _poke();
+    void _throwIfBroken() const;
+    [[noreturn]] void _failBody(qint64 wouldBe);
     // Feeds what has arrived to the reply parser; whether anything had.
-    bool readReply();
-    void keepEarlyBytes();
+    bool _readReply();
+    void _keepEarlyBytes();
 
     TransferTimeouts _timeouts;
     QTcpSocket* _socket;

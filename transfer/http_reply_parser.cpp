@@ -58,10 +58,10 @@ HttpReplyParser::~HttpReplyParser() = default;
 void HttpReplyParser::feed(const QByteArray& bytes)
 {
     _state->unconsumed.append(bytes);
-    parse();
+    _parse();
 }
 
-void HttpReplyParser::parse()
+void HttpReplyParser::_parse()
 {
     auto& unconsumed = _state->unconsumed;
     while (!_state->parser->is_done() && !unconsumed.isEmpty()) {

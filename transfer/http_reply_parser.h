@@ -38,6 +38,6 @@ public:
 
 private:
     struct State;
-    void parse();
+    void _parse();
     std::unique_ptr<State> _state;
 };

@@ -17,7 +17,7 @@ TransferHost::TransferHost(std::function<void()> onChanged, TransferTimeouts tim
                }),
       _control(
           timeouts, [this] { return _closed; },
-          [this](std::optional<ControlMessage> message) { changed(std::move(message)); })
+          [this](std::optional<ControlMessage> message) { _changed(std::move(message)); })
 {
 }
 
@@ -31,7 +31,7 @@ QCoro::Task<quint16> TransferHost::listen()
 
 // Only the current connection reports, so device and destination always
 // come from it; its end forgets both, as disconnect() does.
-void TransferHost::changed(std::optional<ControlMessage> message)
+void TransferHost::_changed(std::optional<ControlMessage> message)
 {
     if (!message) {
         disconnect();

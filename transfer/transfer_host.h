@@ -53,7 +53,7 @@ public:
 
 private:
     TransferHost(std::function<void()> onChanged, TransferTimeouts timeouts);
-    void changed(std::optional<ControlMessage> message);
+    void _changed(std::optional<ControlMessage> message);
 
     std::function<void()> _onChanged;
     bool _closed = false;

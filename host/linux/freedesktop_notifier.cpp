@@ -54,18 +54,18 @@ void FreedesktopNotifier::notify(const QString& title, const QString& body,
     // A call that could not leave (no session bus) has finished already, and
     // a watcher would never report it.
     if (pending.isFinished()) {
-        shown(pending, std::move(activated));
+        _shown(pending, std::move(activated));
         return;
     }
     auto* watcher = new QDBusPendingCallWatcher(pending, this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this, activated = std::move(activated)](QDBusPendingCallWatcher* finished) {
                 finished->deleteLater();
-                shown(*finished, activated);
+                _shown(*finished, activated);
             });
 }
 
-void FreedesktopNotifier::shown(const QDBusPendingCall& answer, std::function<void()> activated)
+void FreedesktopNotifier::_shown(const QDBusPendingCall& answer, std::function<void()> activated)
 {
     const QDBusPendingReply<uint> reply = answer;
     if (reply.isError()) {

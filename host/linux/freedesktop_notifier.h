@@ -27,7 +27,7 @@ private Q_SLOTS:
     void onClosed(uint id, uint reason);
 
 private:
-    void shown(const QDBusPendingCall& answer, std::function<void()> activated);
+    void _shown(const QDBusPendingCall& answer, std::function<void()> activated);
 
     QString _appId;
     QDBusConnection _bus;
