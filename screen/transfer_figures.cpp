@@ -83,11 +83,6 @@ qint64 TransferFigures::_windowEnd(qint64 now) const
     return std::max(_samples.back().atMs, now - _longestGap());
 }
 
-bool TransferFigures::_stalled(qint64 now) const
-{
-    return _windowEnd(now) - _samples.back().atMs >= windowMs;
-}
-
 std::optional<double> TransferFigures::speed() const
 {
     const qint64 now = _clock();

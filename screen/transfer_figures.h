@@ -82,9 +82,6 @@ private:
     void _forgetBefore(qint64 atMs);
     qint64 _longestGap() const;
     qint64 _windowEnd(qint64 now) const;
-    // A window without a byte, beyond the wait for the chunk on its way:
-    // the speed reads zero.
-    bool _stalled(qint64 now) const;
     void _settle(qint64 now);
     std::optional<double> _estimatedSecondsLeft() const;
     double _countedDown(qint64 now) const;
