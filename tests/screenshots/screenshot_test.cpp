@@ -41,6 +41,8 @@ const Labelled<Shot> shots[] = {
     {"sending_batch", {"sending_batch"}},
     {"default_size_sending", {"sending_40", defaultSize}},
     {"narrowest_sending", {"sending_40", {0, defaultSize.height()}}},
+    {"narrowest_ended_not_sent", {"ended_not_sent", {0, defaultSize.height()}}},
+    {"narrowest_waiting_long", {"waiting_long", {0, defaultSize.height()}}},
 };
 
 // Pictures taken at a scale factor other than 1 carry it in their names.
