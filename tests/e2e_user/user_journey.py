@@ -327,6 +327,45 @@ class Screen:
                     return None
         return None
 
+    def list_rows(self, list_name: str):
+        """The rows of the list on screen named list_name as (name,
+        description); None while no such list shows."""
+        for role, name, text, node in self.nodes():
+            if role == "list" and name == list_name:
+                try:
+                    rows = [node.getChildAtIndex(i) for i in range(node.childCount)]
+                    return [(row.name, row.description) for row in rows]
+                except Exception:
+                    return None
+        return None
+
+    def question(self, text: str):
+        """The message box on screen that asks text, found by its words
+        wherever the box carries them (its name, description or a label)."""
+        for role, name, _, node in self.nodes():
+            if role not in ("alert", "dialog"):
+                continue
+            words = []
+
+            def visit(child):
+                try:
+                    words.extend([child.name or "", child.description or ""])
+                    words.append(child.queryText().getText(0, -1))
+                except NotImplementedError:
+                    pass
+                return True
+
+            self._walk(node, visit)
+            if text in words:
+                return node
+        return None
+
+    def is_default(self, node) -> bool:
+        try:
+            return node.getState().contains(self.pyatspi.STATE_IS_DEFAULT)
+        except Exception:
+            return False
+
     def button(self, label: str):
         for role, name, text, node in self.nodes():
             if role == "push button" and name == label:
@@ -717,6 +756,97 @@ def journey(processes, exe, shots, work, ns_peer, addr_peer, app_err) -> int:
         raise Failure(f"the phone saw other uploads than the two good files: {phone.seen!r}")
     phone.seen.clear()
     log("first batch: two files received byte for byte, the large one refused")
+
+    def click(node):
+        xdotool("windowfocus", "--sync", window)
+        x, y = screen.centre(node)
+        xdotool("mousemove", "--sync", str(x), str(y), "click", "1")
+
+    def check_uploads(names, uploads):
+        for name, upload in zip(names, uploads):
+            checks = {
+                "Content-Length": (upload["content_length"],
+                                   os.path.getsize(os.path.join(files_dir, name))),
+                "bytes received": (upload["received"], upload["content_length"]),
+                "sha256": (upload["sha256"], digests[name]),
+            }
+            for what, (got, want) in checks.items():
+                if got != want:
+                    raise Failure(f"{name}: {what} is {got!r}, expected {want!r}")
+
+    # A batch cancelled during its first file: that file and the two after
+    # it are not sent, and the button beside their summary sends exactly
+    # those again.
+    retried = [good[0], good[1], SLOW[0]]
+    phone.send(f"hold {encode_component(good[0])}=body")
+    phone.expect("planned", 5)
+    pick([os.path.join(files_dir, n) for n in retried], "04a-dialog-cancel")
+    phone.expect("held", 20, lambda e: e["file_name"] == encode_component(good[0]))
+    expect_state(f"the window while {good[0]} is on its way", figures_problems(
+        batch_problems(good[0], 3, lambda p: p < 100, False, ("Cancelar", True))))
+    if f"1/3 · {good[0]}" not in screen.label_names():
+        raise Failure(f"{good[0]} is not the first of the batch: {screen.label_names()!r}")
+    shot("04b-before-cancel")
+    click(screen.button("Cancelar"))
+    not_sent_summary = "3 arquivos não enviados"
+
+    def cancelled_batch():
+        app_alive()
+        summary = screen.label_names()
+        retry = screen.button("Enviar de novo")
+        rows = screen.list_rows("Arquivos não enviados")
+        if not_sent_summary in summary and retry is not None and screen.enabled(retry) and \
+                rows is not None and [name for name, _ in rows] == retried:
+            return retry
+        return None
+
+    try:
+        retry = wait_for("the files not sent and their button", cancelled_batch, 15, 0.2)
+    except Failure:
+        log(f"labels: {screen.label_names()!r}; "
+            f"not sent: {screen.list_rows('Arquivos não enviados')!r}")
+        raise
+    phone.send("release")
+    cut = phone.expect("upload", 15, lambda e: e["file_name"] == encode_component(good[0]))
+    if not 0 < cut["received"] < cut["content_length"]:
+        raise Failure(f"the cancelled upload reached the phone whole: {cut!r}")
+    started = [e["file_name"] for e in phone.pending("upload_started")]
+    if started != [encode_component(good[0])]:
+        raise Failure(f"the cancelled batch started the uploads {started!r}")
+    rows = screen.list_rows("Resultados do envio") or []
+    if not rows or any(description != "não enviado" for _, description in rows):
+        raise Failure(f"after the cancel the result rows read {rows!r}")
+    log(f"cancelled at {cut['received']} of {cut['content_length']} bytes; rows {rows!r}")
+    phone.seen.clear()
+    shot("04c-not-sent")
+
+    click(retry)
+    retried_lines = [(f"{n} · Recebido", "enviado") for n in retried]
+
+    def retry_done():
+        app_alive()
+        select = screen.button("Selecionar e enviar arquivos")
+        if screen.list_rows("Resultados do envio") == retried_lines and select is not None \
+                and screen.enabled(select):
+            return True
+        return None
+
+    try:
+        wait_for("the result rows of the files sent again", retry_done, 30, 0.2)
+    except Failure:
+        log(f"result rows: {screen.list_rows('Resultados do envio')!r}")
+        raise
+    if not_sent_summary in screen.label_names() or screen.button("Enviar de novo") is not None \
+            or screen.list_rows("Arquivos não enviados") is not None:
+        raise Failure(f"the files not sent still show after they arrived: {dump(screen)}")
+    check_uploads(retried, [phone.expect("upload", 5, lambda e, n=n: e["file_name"] ==
+                                         encode_component(n)) for n in retried])
+    started = sorted(e["file_name"] for e in phone.pending("upload_started"))
+    if started != sorted(encode_component(n) for n in retried) or phone.pending("upload"):
+        raise Failure(f"sending again gave other uploads than the three files: {phone.seen!r}")
+    phone.seen.clear()
+    shot("04d-sent-again")
+    log("sent again: the three files not sent arrived byte for byte")
 
     # Second batch: the phone drops the control connection mid-upload.
     phone.send("drop-during-next-upload")
