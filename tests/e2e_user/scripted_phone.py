@@ -14,7 +14,9 @@ It reports what happens as JSON lines on stdout and takes commands on stdin:
                             stops reading after the body's first piece,
                             "reply" holds the answer once the whole body is
                             in, "body+reply" does both. Each hold reports
-                            "held" and lasts until "release"
+                            "held" and lasts until "release". An app that
+                            went away during a reply hold is reported as
+                            "upload_aborted"
   release                   let the upload that is held go on
   quit                      end
 
@@ -23,6 +25,7 @@ usage: scripted_phone.py BIND_ADDRESS TIMEOUT_SECONDS
 import hashlib
 import json
 import pathlib
+import select
 import socket
 import struct
 import sys
@@ -41,7 +44,7 @@ SLOW_PIECE = 64 * 1024
 SLOW_PAUSE = 0.15
 # A hold that nobody releases ends on its own, so a journey that failed
 # elsewhere never leaves the phone hanging.
-HOLD_LIMIT = 20.0
+HOLD_LIMIT = 40.0
 # The receive buffer of each upload connection. Fixed, it also keeps the
 # kernel from growing it, so a held body stops the app's writes after a
 # few megabytes at most, whatever the machine's network settings.
@@ -160,7 +163,12 @@ def make_handler(phone: Phone):
             dropped = False
             while received < length:
                 small = slow or "body" in plan
-                piece = self.rfile.read(min(SLOW_PIECE if small else 1 << 20, length - received))
+                try:
+                    piece = self.rfile.read(min(SLOW_PIECE if small else 1 << 20,
+                                                length - received))
+                except OSError:
+                    # An app that cancels may reset the connection.
+                    piece = b""
                 if not piece:
                     break
                 digest.update(piece)
@@ -187,12 +195,25 @@ def make_handler(phone: Phone):
                 return
             if "reply" in plan:
                 phone.hold("reply", file_name, received)
+                if self.peer_gone():
+                    report("upload_aborted", file_name=file_name)
+                    self.close_connection = True
+                    return
             reply = "Recebido".encode("utf-8")
             self.send_response(200)
             self.send_header("Content-Type", "text/plain; charset=utf-8")
             self.send_header("Content-Length", str(len(reply)))
             self.end_headers()
             self.wfile.write(reply)
+
+        def peer_gone(self) -> bool:
+            # The app sends nothing more on this connection until it has the
+            # answer, so anything readable now is its end of the stream.
+            try:
+                readable, _, _ = select.select([self.connection], [], [], 0.2)
+                return bool(readable) and self.connection.recv(1, socket.MSG_PEEK) == b""
+            except OSError:
+                return True
 
     return Upload
 

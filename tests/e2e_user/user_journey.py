@@ -903,6 +903,83 @@ def journey(processes, exe, shots, work, ns_peer, addr_peer, app_err) -> int:
 
     clean_stderr(app_err)
 
+    # Another start, to close the window while a batch runs: the phone
+    # holds its reply, the window asks, staying keeps the batch, and leaving
+    # ends the application and the upload with it.
+    asked_err = os.path.join(work, "app-asked.stderr")
+    app = processes.start([exe], env=app_env, stdout=subprocess.DEVNULL,
+                          stderr=open(asked_err, "w"))
+    log(f"application pid {app.pid} for the close question")
+    announced = wait_for("the announced status line of the second start", status_is(
+        "No Android, toque em Importar pelo aplicativo e selecione Mac "), 30, 0.2)
+    computer = announced[len("No Android, toque em Importar pelo aplicativo e selecione "):-1]
+    window = wait_for("the window", lambda: xdotool("search", "--onlyvisible", "--name",
+                                                     "Zelvora Pro").split(), 10)[0]
+    phone_process = processes.start(
+        ["ip", "netns", "exec", ns_peer, "/usr/bin/python3", PHONE, addr_peer, "30"],
+        stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    phone = PhoneLink(phone_process)
+    phone.expect("added", 20, lambda e: e["name"] == computer)
+    phone.expect("target_sent", 20)
+    wait_for("the target on the status line", status_is("Pixel 9  →  Músicas"), 15)
+    held_name = good[1]
+    phone.send(f"hold {encode_component(held_name)}=reply")
+    phone.expect("planned", 5)
+    pick([os.path.join(files_dir, held_name)], "09-dialog-held")
+    phone.expect("held", 20, lambda e: e["file_name"] == encode_component(held_name))
+    expect_state(f"the window awaiting the reply for {held_name}",
+                 batch_problems(held_name, 1, 100, True))
+    question_text = "Um envio está em andamento."
+
+    def ask():
+        subprocess.run(["/usr/bin/python3", CLOSE_WINDOW, window], env=env, check=True,
+                       timeout=10)
+        box = wait_for("the close question", lambda: app_alive() and
+                       screen.question(question_text), 10)
+        leave, stay = screen.button("Sair e cancelar"), screen.button("Continuar enviando")
+        if leave is None or stay is None or not screen.enabled(leave) or \
+                not screen.enabled(stay):
+            raise Failure(f"the close question's buttons are not both there: {dump(screen)}")
+        if not screen.is_default(stay) or screen.is_default(leave):
+            raise Failure("the close question's default answer is not to keep sending")
+        return box, leave
+
+    ask()
+    shot("10-close-question")
+    # Escape, in the question's own window, answers "Continuar enviando".
+    box_windows = wait_for("the question's window", lambda: [
+        w for w in xdotool("search", "--onlyvisible", "--name", "Zelvora Pro").split()
+        if w != window], 10)
+    xdotool("windowfocus", "--sync", box_windows[0])
+    xdotool("key", "Escape")
+    wait_for("the close question to go", lambda: app_alive() and
+             screen.question(question_text) is None, 10)
+    time.sleep(0.5)  # a window that was about to close has done so by now
+    app_alive()
+    if xdotool("search", "--onlyvisible", "--name", "Zelvora Pro").split() != [window]:
+        raise Failure("the window did not stay after the answer to keep sending")
+    expect_state("the batch kept after staying", batch_problems(
+        held_name, 1, 100, True, screen.progress()["cancel"]))
+    if phone.pending("upload_aborted"):
+        raise Failure("the upload ended although the user chose to keep sending")
+    shot("11-kept-sending")
+
+    _, leave = ask()
+    click(leave)
+    try:
+        status = app.wait(timeout=20)
+    except subprocess.TimeoutExpired:
+        raise Failure("the application kept running 20 s after the answer to leave")
+    if status != 0:
+        raise Failure(f"the application left with status {status}")
+    phone.send("release")
+    phone.expect("upload_aborted", 10, lambda e: e["file_name"] == encode_component(held_name))
+    phone.expect("removed", 10, lambda e: e["name"] == computer)
+    log("leaving during a batch: status 0, the upload aborted, the announcement withdrawn")
+    phone.send("quit")
+    phone_process.wait(timeout=10)
+    clean_stderr(asked_err)
+
     # Another start, on a computer whose system bus has no DNS-SD daemon
     # (the test's session bus stands in for it): the window says it cannot
     # announce, and says it as an alert.
