@@ -17,6 +17,7 @@ It reports what happens as JSON lines on stdout and takes commands on stdin:
                             "held" and lasts until "release". An app that
                             went away during a reply hold is reported as
                             "upload_aborted"
+  forget                    drop the holds of files not yet uploaded
   release                   let the upload that is held go on
   quit                      end
 
@@ -258,6 +259,10 @@ def main() -> int:
             elif command.startswith("hold "):
                 phone.plan(command[len("hold "):])
                 report("planned")
+            elif command == "forget":
+                with phone.plans_lock:
+                    phone.plans.clear()
+                report("forgotten")
             elif command == "release":
                 phone.released.release()
             elif command == "quit":

@@ -43,6 +43,10 @@ FORMATS = f"MP3 · WAV • Até {LIMIT} por arquivo"
 GOOD_FILES = {"Canção nova.mp3": MAX_BYTES, "b.wav": 300_001}
 TOO_BIG = ("grande.mp3", MAX_BYTES + 1)
 SLOW = ("lento.mp3", 1 << 20)
+# The batch cancelled during its first file and sent again: every one as
+# large as the target takes, so whichever the dialog puts first is still
+# on its way while the phone holds its body.
+CANCELLED = ["um.mp3", "dois.wav", "tres.mp3"]
 WAITING = "Aguardando confirmação do Android."
 START_FAILED = "Não foi possível anunciar o computador na rede."
 # "320 KB de 977 KB", then " · 85 MB/s" and the time left once known.
@@ -450,7 +454,8 @@ def journey(processes, exe, shots, work, ns_peer, addr_peer, app_err) -> int:
     files_dir = os.path.join(work, "files")
     os.makedirs(files_dir)
     digests = {}
-    for name, size in list(GOOD_FILES.items()) + [TOO_BIG, SLOW]:
+    for name, size in list(GOOD_FILES.items()) + [TOO_BIG, SLOW] + \
+            [(n, MAX_BYTES) for n in CANCELLED if n not in GOOD_FILES]:
         data = os.urandom(size)
         with open(os.path.join(files_dir, name), "wb") as f:
             f.write(data)
@@ -776,16 +781,21 @@ def journey(processes, exe, shots, work, ns_peer, addr_peer, app_err) -> int:
 
     # A batch cancelled during its first file: that file and the two after
     # it are not sent, and the button beside their summary sends exactly
-    # those again.
-    retried = [good[0], good[1], SLOW[0]]
-    phone.send(f"hold {encode_component(good[0])}=body")
+    # those again. The dialog decides which file is first, so the phone is
+    # set to hold the body of each and forgets the rest once one is held.
+    retried = CANCELLED
+    by_name = {encode_component(n): n for n in retried}
+    phone.send("hold " + ",".join(f"{encode_component(n)}=body" for n in retried))
     phone.expect("planned", 5)
     pick([os.path.join(files_dir, n) for n in retried], "04a-dialog-cancel")
-    phone.expect("held", 20, lambda e: e["file_name"] == encode_component(good[0]))
-    expect_state(f"the window while {good[0]} is on its way", figures_problems(
-        batch_problems(good[0], 3, lambda p: p < 100, False, ("Cancelar", True))))
-    if f"1/3 · {good[0]}" not in screen.label_names():
-        raise Failure(f"{good[0]} is not the first of the batch: {screen.label_names()!r}")
+    first = by_name[phone.expect("held", 20)["file_name"]]
+    phone.send("forget")
+    phone.expect("forgotten", 5)
+    expect_state(f"the window while {first} is on its way", figures_problems(
+        batch_problems(first, 3, lambda p: p < 100, False, ("Cancelar", True))))
+    if f"1/3 · {first}" not in screen.label_names():
+        raise Failure(f"the held {first} is not the first of the batch: "
+                      f"{screen.label_names()!r}")
     shot("04b-before-cancel")
     click(screen.button("Cancelar"))
     not_sent_summary = "3 arquivos não enviados"
@@ -796,7 +806,8 @@ def journey(processes, exe, shots, work, ns_peer, addr_peer, app_err) -> int:
         retry = screen.button("Enviar de novo")
         rows = screen.list_rows("Arquivos não enviados")
         if not_sent_summary in summary and retry is not None and screen.enabled(retry) and \
-                rows is not None and [name for name, _ in rows] == retried:
+                rows is not None and sorted(name for name, _ in rows) == sorted(retried) and \
+                rows[0][0] == first:
             return retry
         return None
 
@@ -807,11 +818,11 @@ def journey(processes, exe, shots, work, ns_peer, addr_peer, app_err) -> int:
             f"not sent: {screen.list_rows('Arquivos não enviados')!r}")
         raise
     phone.send("release")
-    cut = phone.expect("upload", 15, lambda e: e["file_name"] == encode_component(good[0]))
+    cut = phone.expect("upload", 15, lambda e: e["file_name"] == encode_component(first))
     if not 0 < cut["received"] < cut["content_length"]:
         raise Failure(f"the cancelled upload reached the phone whole: {cut!r}")
     started = [e["file_name"] for e in phone.pending("upload_started")]
-    if started != [encode_component(good[0])]:
+    if started != [encode_component(first)]:
         raise Failure(f"the cancelled batch started the uploads {started!r}")
     rows = screen.list_rows("Resultados do envio") or []
     if not rows or any(description != "não enviado" for _, description in rows):
@@ -821,13 +832,14 @@ def journey(processes, exe, shots, work, ns_peer, addr_peer, app_err) -> int:
     shot("04c-not-sent")
 
     click(retry)
-    retried_lines = [(f"{n} · Recebido", "enviado") for n in retried]
+    retried_lines = sorted((f"{n} · Recebido", "enviado") for n in retried)
 
     def retry_done():
         app_alive()
         select = screen.button("Selecionar e enviar arquivos")
-        if screen.list_rows("Resultados do envio") == retried_lines and select is not None \
-                and screen.enabled(select):
+        rows = screen.list_rows("Resultados do envio")
+        if rows and sorted(rows) == retried_lines and len(rows) == 3 and \
+                select is not None and screen.enabled(select):
             return True
         return None
 
