@@ -16,6 +16,7 @@ set -euo pipefail
 [ "$(id -u)" = 0 ] || { echo "time_left: needs root for network namespaces" >&2; exit 1; }
 
 root="$(cd "$(dirname "$0")/../.." && pwd)"
+. "$root/bench/nginx_receiver.sh"
 build="$root/build/time-left-release"
 size_mib=${1:-2048}
 rate_mbit=${2:-200}
@@ -51,32 +52,7 @@ ip -n "$ns_phone" link set "ztb$id" up
 ip netns exec "$ns_app" tc qdisc add dev "zta$id" root tbf rate "${rate_mbit}mbit" burst 256kb latency 100ms
 
 port=8080
-mkdir -p "$work/nginx/temp"
-cat >"$work/nginx/nginx.conf" <<CONF
-worker_processes 1;
-daemon off;
-pid $work/nginx/nginx.pid;
-error_log $work/nginx/error.log warn;
-events { worker_connections 64; }
-http {
-    access_log off;
-    client_body_temp_path $work/nginx/temp/body;
-    proxy_temp_path $work/nginx/temp/proxy;
-    fastcgi_temp_path $work/nginx/temp/fastcgi;
-    uwsgi_temp_path $work/nginx/temp/uwsgi;
-    scgi_temp_path $work/nginx/temp/scgi;
-    client_max_body_size 0;
-    # nginx answers before it has read the body and then discards the rest
-    # for at most lingering_time (30 s by default): a slow upload needs longer.
-    lingering_time 1h;
-    lingering_timeout 1h;
-    client_body_timeout 1h;
-    server {
-        listen $addr_phone:$port;
-        location / { return 200 "ok"; }
-    }
-}
-CONF
+receiver_config "$work" "$addr_phone:$port"
 ip netns exec "$ns_phone" /usr/sbin/nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" &
 nginx_pid=$!
 for _ in $(seq 50); do
