@@ -74,12 +74,20 @@ bool NamespaceLink::enter(const QString& name) const
     return entered;
 }
 
-int NamespaceLink::connectFromFar(quint16 port) const
+// A TCP socket of the far namespace: a socket keeps the namespace it was
+// made in, so this thread goes there for the call and comes back.
+int NamespaceLink::_socketInFar() const
 {
     if (!_ready || !enter(_far))
         return -1;
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     enter(_near);
+    return fd;
+}
+
+int NamespaceLink::connectFromFar(quint16 port) const
+{
+    const int fd = _socketInFar();
     if (fd < 0)
         return -1;
     sockaddr_in address{};
@@ -96,10 +104,7 @@ int NamespaceLink::connectFromFar(quint16 port) const
 
 int NamespaceLink::listenInFar() const
 {
-    if (!_ready || !enter(_far))
-        return -1;
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    enter(_near);
+    const int fd = _socketInFar();
     if (fd < 0)
         return -1;
     sockaddr_in address{};

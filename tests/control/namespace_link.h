@@ -39,6 +39,7 @@ public:
 private:
     bool run(const QStringList& arguments) const;
     bool enter(const QString& name) const;
+    int _socketInFar() const;
 
     QString _near;
     QString _far;

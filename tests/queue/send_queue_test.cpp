@@ -18,6 +18,7 @@
 #include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <functional>
 #include <gtest/gtest.h>
 #include <set>
 #include <stdexcept>
@@ -38,6 +39,17 @@ std::shared_ptr<ChunkSource> stalledAfter(const QString& path, int bytes)
     auto source = ScriptedChunkSource::slicesOf(path, 1);
     source->holdAt(bytes);
     return source;
+}
+
+// Opens the file called `name` as stalledAfter(`bytes`), and leaves every
+// other file to the reader.
+std::function<std::shared_ptr<ChunkSource>(const QString&)> stallOnly(QString name, int bytes)
+{
+    return [name, bytes](const QString& path) -> std::shared_ptr<ChunkSource> {
+        if (path.endsWith(u'/' + name))
+            return stalledAfter(path, bytes);
+        return nullptr;
+    };
 }
 
 class QueueTest : public BatchOverPhone {
@@ -132,11 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(QueueTest, CancelAt40PercentOfTheSecondStopsTheBatch)
 {
     // The second file goes one byte per chunk and stops for good after 4 of 10.
-    opener = [](const QString& path) -> std::shared_ptr<ChunkSource> {
-        if (path.endsWith(u"b.mp3"_s))
-            return stalledAfter(path, 4);
-        return FileChunkSource::open(path);
-    };
+    opener = stallOnly(u"b.mp3"_s, 4);
     auto items = filesNamed({u"a.mp3"_s, u"c.mp3"_s});
     items.insert(1, DroppedItem{makeFile(u"b.mp3"_s, 10), false, std::nullopt});
     screen->state->dropped(items);
@@ -685,11 +693,7 @@ TEST_F(QueueTest, FilesNotSentAreKeptInOrderAndRulesRefusalsLeftOut)
 // a batch that sends them all leaves nothing behind.
 TEST_F(QueueTest, RetryAfterACancelSendsExactlyTheFilesNotSent)
 {
-    opener = [](const QString& path) -> std::shared_ptr<ChunkSource> {
-        if (path.endsWith(u"a.mp3"_s))
-            return stalledAfter(path, 1);
-        return FileChunkSource::open(path);
-    };
+    opener = stallOnly(u"a.mp3"_s, 1);
     auto items = filesNamed({u"b.mp3"_s, u"c.mp3"_s});
     items.prepend(DroppedItem{makeFile(u"a.mp3"_s, 10), false, std::nullopt});
     screen->state->dropped(items);
@@ -792,11 +796,7 @@ namespace {
 // of the sum of every file's length.
 TEST_F(QueueTest, ABatchLineCountsTheWholeBatch)
 {
-    opener = [](const QString& path) -> std::shared_ptr<ChunkSource> {
-        if (path.endsWith(u"b.mp3"_s))
-            return stalledAfter(path, 4);
-        return FileChunkSource::open(path);
-    };
+    opener = stallOnly(u"b.mp3"_s, 4);
     QList<DroppedItem> items;
     items.append(DroppedItem{makeFile(u"a.mp3"_s, 1000), false, std::nullopt});
     items.append(DroppedItem{makeFile(u"b.mp3"_s, 10), false, std::nullopt});
