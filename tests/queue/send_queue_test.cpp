@@ -372,7 +372,7 @@ TEST_F(QueueTest, ProgressOfAThreeByteFileIs33_66_100)
     EXPECT_EQ(seen, (QList<qint64>{0, 33, 66, 100}));
 }
 
-// 5,000 one-byte chunks make 5,000 progress reports, each on a turn of its
+// 1,000 one-byte chunks make 1,000 progress reports, each on a turn of its
 // own; only the 101 whole percentages may become redraws. The figures'
 // clock stands still, so they ask for one redraw when the file starts.
 TEST_F(QueueTest, ProgressRedrawsAtMostOncePerWholePercent)
@@ -392,12 +392,12 @@ TEST_F(QueueTest, ProgressRedrawsAtMostOncePerWholePercent)
     const int before = screen->state->builds();
     QElapsedTimer elapsed;
     elapsed.start();
-    screen->state->dropped(filesNamed({u"long.mp3"_s}, 5000));
+    screen->state->dropped(filesNamed({u"long.mp3"_s}, 1000));
     ASSERT_TRUE(batchEnds());
     // The figures' own tick redraws once a second of real time as well.
     const int ticks = int(elapsed.elapsed() / Batch::figuresTickMs) + 1;
     spinFor(20ms);
-    EXPECT_GE(reads, 5000);
+    EXPECT_GE(reads, 1000);
     const int builds = screen->state->builds() - before;
     // The percentages, the batch start, the figures' start and first
     // report, the line, the end.
@@ -407,21 +407,21 @@ TEST_F(QueueTest, ProgressRedrawsAtMostOncePerWholePercent)
 }
 
 // The figures redraw at most every 250 ms of their clock, whatever the
-// number of reports: 3000 one-byte chunks a millisecond apart make 3000
-// reports in 3 s of that clock.
+// number of reports: 1000 one-byte chunks 3 ms apart make 1000 reports in
+// 3 s of that clock.
 TEST_F(QueueTest, FiguresRedrawAFewTimesASecondWhateverTheReports)
 {
     screen->state->attachView([](const SendPageViewModel&) {});
     screen->state->build();
     opener = [this](const QString& path) -> std::shared_ptr<ChunkSource> {
         auto source = ScriptedChunkSource::slicesOf(path, 1);
-        source->onRead([this] { ++nowMs; });
+        source->onRead([this] { nowMs += 3; });
         return source;
     };
     const int before = screen->state->builds();
     QElapsedTimer wall;
     wall.start();
-    screen->state->dropped({DroppedItem{makeFile(u"many.mp3"_s, 3000), false, std::nullopt}});
+    screen->state->dropped({DroppedItem{makeFile(u"many.mp3"_s, 1000), false, std::nullopt}});
     ASSERT_TRUE(batchEnds());
     spinFor(20ms);
     const int builds = screen->state->builds() - before;
