@@ -1,5 +1,6 @@
 #include "dnssd_broadcaster.h"
 
+#include "blocking_pool.h"
 #include "failures.h"
 #include "log_categories.h"
 
@@ -50,7 +51,7 @@ QFuture<Registration> registerOnPool(const QString& instanceName, const QString&
     const QByteArray name = instanceName.toUtf8();
     const QByteArray type = serviceType.toUtf8();
     const quint16 networkPort = htons(port);
-    return QtConcurrent::run([name, type, networkPort, context] {
+    return QtConcurrent::run(&blockingPool(), [name, type, networkPort, context] {
         Registration result;
         result.error = DNSServiceRegister(&result.ref, registerFlags, kDNSServiceInterfaceIndexAny,
                                           name.constData(), type.constData(), nullptr, nullptr,

@@ -1,5 +1,6 @@
 #include "file_drop_target.h"
 
+#include "blocking_pool.h"
 #include "dropped_paths.h"
 
 #include <QDragEnterEvent>
@@ -100,7 +101,7 @@ void FileDropTarget::_resolve(const QList<QByteArray>& paths)
         if (_enabled && _handlers.dropped)
             _handlers.dropped(items);
     });
-    watcher->setFuture(QtConcurrent::run(&DroppedPaths::resolve, paths));
+    watcher->setFuture(QtConcurrent::run(&blockingPool(), &DroppedPaths::resolve, paths));
 }
 
 void registerFileDropTarget(PlatformServices& services)

@@ -1,5 +1,6 @@
 #include "file_chunk_source.h"
 
+#include "blocking_pool.h"
 #include "failures.h"
 
 #include <QFile>
@@ -180,6 +181,7 @@ QCoro::Task<qint64> FileChunkSource::lengthNative(QByteArray nativePath)
         int error = 0;
     };
     const Answer answer = co_await QtConcurrent::run(
+        &blockingPool(),
         [](QByteArray name) {
             struct stat info {};
             if (::stat(name.constData(), &info) != 0)
@@ -218,19 +220,19 @@ void FileChunkSource::_startJob()
     // The buffer is moved into the job, so that it holds its only reference;
     // the job's copy of the handle is gone before its result is out, and
     // only a handle it opened travels back in the outcome.
-    QFuture<Outcome> job = QtConcurrent::run(QThreadPool::globalInstance(),
-                                             [path = _path, handle = _handle, chunk = _chunk,
-                                              buffer = std::move(_buffers[_turn])]() mutable {
-                                                 Outcome outcome;
-                                                 if (!handle) {
-                                                     outcome.opened = openFile(path, outcome.error);
-                                                     if (!outcome.opened)
-                                                         return outcome;
-                                                     handle = outcome.opened;
-                                                 }
-                                                 readChunk(*handle, chunk, buffer, outcome);
-                                                 return outcome;
-                                             });
+    QFuture<Outcome> job =
+        QtConcurrent::run(&blockingPool(), [path = _path, handle = _handle, chunk = _chunk,
+                                            buffer = std::move(_buffers[_turn])]() mutable {
+            Outcome outcome;
+            if (!handle) {
+                outcome.opened = openFile(path, outcome.error);
+                if (!outcome.opened)
+                    return outcome;
+                handle = outcome.opened;
+            }
+            readChunk(*handle, chunk, buffer, outcome);
+            return outcome;
+        });
     // The watcher belongs to _context: should the source go while the job
     // runs, the job finishes on its own and nothing here is called.
     auto* watcher = new QFutureWatcher<Outcome>(&_context);

@@ -1,31 +1,29 @@
-// Loaded into the real executable by LD_PRELOAD: as the application object
-// is made, one thread of Qt's global pool opens the FIFO named by
-// ZELVORA_TEST_BLOCKING_FIFO and reads from it. The test holds the FIFO's
-// other end open and never writes, so the thread stays blocked in read(), as
-// a reader of a file on a stalled volume does.
-#include <QCoreApplication>
-#include <QThreadPool>
+// Loaded into the real executable by LD_PRELOAD: the announcement's
+// registration with the DNS-SD daemon never returns, as with a daemon that
+// stopped answering. The call opens the FIFO named by
+// ZELVORA_TEST_BLOCKING_FIFO and reads from it; the test holds the FIFO's
+// other end open and never writes, so the pool thread that made the call
+// stays blocked in read(), as a reader of a file on a stalled volume does.
+#include <cstdlib>
+#include <dns_sd.h>
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace {
-
-void blockOnePoolThread()
+extern "C" DNSServiceErrorType DNSSD_API DNSServiceRegister(DNSServiceRef*, DNSServiceFlags,
+                                                            uint32_t, const char*, const char*,
+                                                            const char*, const char*, uint16_t,
+                                                            uint16_t, const void*,
+                                                            DNSServiceRegisterReply, void*)
 {
-    const QByteArray fifo = qgetenv("ZELVORA_TEST_BLOCKING_FIFO");
-    if (fifo.isEmpty())
-        return;
-    QThreadPool::globalInstance()->start([fifo] {
-        const int fd = ::open(fifo.constData(), O_RDONLY);
-        if (fd < 0)
-            return;
-        char byte = 0;
-        while (::read(fd, &byte, 1) > 0) {
+    const char* fifo = std::getenv("ZELVORA_TEST_BLOCKING_FIFO");
+    if (fifo) {
+        const int fd = ::open(fifo, O_RDONLY);
+        if (fd >= 0) {
+            char byte = 0;
+            while (::read(fd, &byte, 1) > 0) {
+            }
+            ::close(fd);
         }
-        ::close(fd);
-    });
+    }
+    return kDNSServiceErr_Unknown;
 }
-
-} // namespace
-
-Q_COREAPP_STARTUP_FUNCTION(blockOnePoolThread)

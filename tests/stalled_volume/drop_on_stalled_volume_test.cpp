@@ -2,6 +2,7 @@
 // handling events throughout, and the drop is reported, in its order, once
 // the volume answers.
 #include "file_drop_target.h"
+#include "global_pool_of_one.h"
 #include "spin.h"
 #include "stalled_volume.h"
 
@@ -9,7 +10,10 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QMimeData>
+#include <QPainter>
+#include <QPainterPath>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
@@ -36,6 +40,25 @@ template <typename Event> bool deliver(QWidget& zone, Event&& event)
     event.ignore();
     QCoreApplication::sendEvent(&zone, &event);
     return event.isAccepted();
+}
+
+// A translucent antialiased stroke, as the window draws a disabled
+// button's icon: Qt fills its many spans in parallel on its global pool,
+// and waits for them.
+void paintTranslucentStroke()
+{
+    QImage image(80, 80, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(255, 255, 255, 97), 3.4, Qt::SolidLine, Qt::RoundCap));
+    QPainterPath path;
+    path.moveTo(28, 5);
+    path.lineTo(13, 5);
+    path.quadTo(9, 5, 9, 9);
+    path.lineTo(9, 39);
+    path.closeSubpath();
+    painter.drawPath(path);
 }
 
 TEST(DropOnStalledVolume, NeitherDragNorDropWaitsForTheVolume)
@@ -94,6 +117,40 @@ TEST(DropOnStalledVolume, NeitherDragNorDropWaitsForTheVolume)
     EXPECT_TRUE(items[1].isFolder);
     EXPECT_EQ(items[2].path, volume.readyPath());
     EXPECT_FALSE(items[2].isFolder);
+}
+
+// Where the machine has one core, Qt's global pool has one thread: a drop
+// whose look-up hung there froze the window's painting until the volume
+// answered.
+TEST(DropOnStalledVolume, AHungLookUpLeavesTheWindowPainting)
+{
+    StalledVolume volume;
+    if (!volume.mounted())
+        GTEST_SKIP() << volume.reason().toStdString();
+    GlobalPoolOfOne oneCore;
+    QWidget zone;
+    QList<QList<DroppedItem>> drops;
+    FileDropTarget target(
+        &zone, {[] {}, [] {}, [&drops](const QList<DroppedItem>& items) { drops.append(items); }});
+    target.setEnabled(true);
+    auto data = filesData({volume.stalledPath()});
+    EXPECT_TRUE(deliver(zone, QDragEnterEvent(QPoint(5, 5), Qt::CopyAction, data.get(),
+                                              Qt::LeftButton, Qt::NoModifier)));
+    EXPECT_TRUE(deliver(zone, QDropEvent(QPointF(6, 6), Qt::CopyAction, data.get(), Qt::LeftButton,
+                                         Qt::NoModifier)));
+    // The look-up has reached the volume and waits there.
+    spinFor(std::chrono::milliseconds(300));
+    ASSERT_TRUE(drops.isEmpty());
+
+    volume.armWatchdog(5);
+    QElapsedTimer clock;
+    clock.start();
+    paintTranslucentStroke();
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_TRUE(volume.disarmWatchdog()) << "painting waited for the stalled volume";
+
+    volume.end();
+    EXPECT_TRUE(spinUntil([&] { return !drops.isEmpty(); }));
 }
 
 } // namespace

@@ -2,7 +2,9 @@
 // away): its read blocks a pool thread for as long as the volume is silent.
 // Cancelling the upload must not wait for it. The volume is a FUSE file
 // system of the test's own, mounted in a mount namespace of the test's own.
+#include "blocking_pool.h"
 #include "file_chunk_source.h"
+#include "global_pool_of_one.h"
 #include "upload_support.h"
 
 #include <QElapsedTimer>
@@ -88,7 +90,7 @@ bool enterOwnMountNamespace()
 {
     // Pool threads made earlier would stay in the old namespace and not see
     // the volume; this ends them, and the pool makes new ones from here.
-    QThreadPool::globalInstance()->waitForDone();
+    blockingPool().waitForDone();
     return ::unshare(CLONE_NEWNS) == 0 &&
            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
 }
@@ -128,4 +130,36 @@ TEST_F(UploadTest, CancelDoesNotWaitForAReadThatHangs)
     volume.release();
     EXPECT_TRUE(spinUntil([&] { return openDescriptorsFor(path) == 0; }, 5s));
     EXPECT_TRUE(endpoint.last().body.isEmpty());
+}
+
+// Where the machine has one core, Qt's global pool has one thread: a read
+// hung there kept every later file from being opened, so that nothing could
+// be sent until the volume answered.
+TEST_F(UploadTest, AHungReadLeavesTheNextFileFree)
+{
+    if (const auto why = StallingVolume::unavailable())
+        GTEST_SKIP() << "needs a FUSE volume: " << why->toStdString();
+    ASSERT_TRUE(enterOwnMountNamespace()) << "unshare or mount failed";
+    StallingVolume volume(dir);
+    ASSERT_TRUE(volume.ready());
+    GlobalPoolOfOne oneCore;
+
+    auto hung = send(u"a.mp3"_s, 4096, FileChunkSource::open(volume.file()));
+    ASSERT_TRUE(spinUntil([&] { return volume.reading() || hung->done; }, 10s));
+    ASSERT_FALSE(hung->done) << failureOf(*hung).type;
+    cancellation->cancel();
+    ASSERT_TRUE(settle(hung, 2s));
+    EXPECT_EQ(failureOf(*hung).type, "UploadCancelled");
+
+    const QString local = dir.filePath(u"b.mp3"_s);
+    QFile file(local);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4096, 'b'));
+    file.close();
+    cancellation = std::make_shared<UploadCancellation>();
+    auto next = send(u"b.mp3"_s, 4096, FileChunkSource::open(local));
+    ASSERT_TRUE(settle(next, 5s)) << "the next file waits for the hung read";
+    EXPECT_EQ(next->value, u"ok"_s) << failureOf(*next).type;
+    EXPECT_EQ(endpoint.last().body, QByteArray(4096, 'b'));
+    volume.release();
 }
