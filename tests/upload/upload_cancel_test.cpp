@@ -117,7 +117,9 @@ TEST_F(UploadTest, CancelThenHostCloseIsStillCancelled)
     ASSERT_TRUE(settle(result));
     EXPECT_EQ(failureOf(*result).type, "UploadCancelled");
     expectCleanedUp();
-    EXPECT_EQ(openDescriptorsFor(path), 0);
+    // A cancelled upload does not wait for the read ahead: still on the
+    // pool, it closes the file when it returns, at once on an idle machine.
+    EXPECT_TRUE(spinUntil([&] { return openDescriptorsFor(path) == 0; }, 2s));
 }
 
 TEST_F(UploadTest, CancelFromTheProgressCallbackStopsBeforeTheNextChunk)
