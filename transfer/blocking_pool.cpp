@@ -1,9 +1,6 @@
 #include "blocking_pool.h"
 
-#include <QString>
 #include <QThreadPool>
-
-using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -22,7 +19,6 @@ QThreadPool& blockingPool()
     // that end up.
     static QThreadPool* const pool = [] {
         auto* made = new QThreadPool;
-        made->setObjectName(u"zelvora.blocking"_s);
         made->setMaxThreadCount(threadsAtMost);
         return made;
     }();
