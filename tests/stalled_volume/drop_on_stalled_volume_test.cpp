@@ -2,6 +2,7 @@
 // handling events throughout, and the drop is reported, in its order, once
 // the volume answers.
 #include "file_drop_target.h"
+#include "files_mime_data.h"
 #include "global_pool_of_one.h"
 #include "spin.h"
 #include "stalled_volume.h"
@@ -23,16 +24,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-std::unique_ptr<QMimeData> filesData(const QStringList& paths)
-{
-    auto data = std::make_unique<QMimeData>();
-    QList<QUrl> urls;
-    for (const QString& path : paths)
-        urls.append(QUrl::fromLocalFile(path));
-    data->setUrls(urls);
-    return data;
-}
 
 // Sends one drag event to the zone; true when the zone took it.
 template <typename Event> bool deliver(QWidget& zone, Event&& event)

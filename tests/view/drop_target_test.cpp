@@ -1,6 +1,7 @@
 // The Qt drop target on a zone: what it takes, what it reports, and its
 // wiring into the screen.
 #include "file_drop_target.h"
+#include "files_mime_data.h"
 #include "screen_harness.h"
 #include "send_page.h"
 #include "send_page_view.h"
@@ -32,16 +33,6 @@ DropHandlers recordInto(Reports& reports)
 {
     return {[&reports] { ++reports.entered; }, [&reports] { ++reports.exited; },
             [&reports](const QList<DroppedItem>& items) { reports.drops.append(items); }};
-}
-
-std::unique_ptr<QMimeData> filesData(const QStringList& paths)
-{
-    auto data = std::make_unique<QMimeData>();
-    QList<QUrl> urls;
-    for (const QString& path : paths)
-        urls.append(QUrl::fromLocalFile(path));
-    data->setUrls(urls);
-    return data;
 }
 
 bool enter(QWidget& zone, const QMimeData* data)
