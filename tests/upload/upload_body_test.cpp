@@ -265,9 +265,9 @@ TEST_F(UploadTest, SparseFileAboveFourGigabytes)
     endpoint.setStoreLimit(0);
     endpoint.setHashBodies(false);
     auto result = send(u"big.mp3"_s, length, FileChunkSource::open(path));
-    // 5 GiB through both ends on one sanitized thread: about 30 s alone, and
-    // several times that on a machine busy with the rest of the suite.
-    ASSERT_TRUE(settle(result, 180s));
+    // 5 GiB through both ends on one sanitized thread: 14 to 30 s alone, and
+    // 75 s seen on a CI machine busy with the rest of the suite.
+    ASSERT_TRUE(settle(result, 600s));
     EXPECT_EQ(failureOf(*result).type, "none");
     EXPECT_EQ(endpoint.last().header("content-length"), "5368709120");
     EXPECT_EQ(endpoint.last().bodyBytes, length);
