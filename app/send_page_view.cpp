@@ -38,10 +38,6 @@ constexpr int cardPadding = 20;
 constexpr int dropIconSize = 48;
 constexpr int buttonIconSize = 20;
 constexpr int resultIconSize = 18;
-constexpr int progressRowSpacing = 12;
-// The least of the file's name the progress row keeps beside the cancel
-// button, in average characters: "3/3 · faixa 3.m…".
-constexpr int progressNameCharactersAtLeast = 16;
 // The list of files not sent shows this many rows at most, then scrolls.
 constexpr int notSentRowsShown = 4;
 // The result list never gets less than this many one-line rows.
@@ -267,23 +263,17 @@ SendPageView::SendPageView(QWidget* parent) : QWidget(parent)
     auto* progressColumn = new QVBoxLayout(_progressBlock);
     progressColumn->setContentsMargins(4, 4, 4, 0);
     progressColumn->setSpacing(10);
-    _progressRow = new QHBoxLayout();
-    _progressRow->setSpacing(progressRowSpacing);
+    auto* progressRow = new QHBoxLayout();
+    progressRow->setSpacing(12);
     _progressText = new ElidedLabel(_progressBlock);
     _progressText->setFont(sized(_progressText->font(), bodyLargeSize));
     _progressText->setStyleSheet(u"color: %1;"_s.arg(css(theme.onSurface)));
     _percent = label(_progressBlock, bodyLargeSize, theme.primary, QFont::DemiBold);
     _cancelButton = button(_progressBlock, u"Cancelar"_s, false);
-    _progressRow->addWidget(_progressText, 1);
-    _progressRow->addWidget(_percent);
-    _progressRow->addWidget(_cancelButton);
-    progressColumn->addLayout(_progressRow);
-    // Where the button goes when the row is too narrow for it beside the
-    // name; empty, it takes no room.
-    _cancelRow = new QHBoxLayout();
-    _cancelRow->addStretch(1);
-    progressColumn->addLayout(_cancelRow);
-    _progressBlock->installEventFilter(this);
+    progressRow->addWidget(_progressText, 1);
+    progressRow->addWidget(_percent);
+    progressRow->addWidget(_cancelButton);
+    progressColumn->addLayout(progressRow);
     _progressBar = new QProgressBar(_progressBlock);
     _progressBar->setRange(0, 100);
     _progressBar->setTextVisible(false);
@@ -461,7 +451,6 @@ void SendPageView::apply(const SendPageViewModel& model)
         _cancelButton->setText(model.cancelLabel);
         _cancelButton->setAccessibleName(model.cancelLabel);
         _cancelButton->setEnabled(model.cancelEnabled);
-        _placeCancelButton();
         _progressBar->setValue(model.percent);
         const bool showFigures = model.figures && !model.figures->isEmpty();
         _figures->setVisible(showFigures);
@@ -515,33 +504,7 @@ bool SendPageView::eventFilter(QObject* watched, QEvent* event)
     if (watched == _scroller->widget() &&
         (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show))
         _fitWidth();
-    if (watched == _progressBlock && event->type() == QEvent::Resize)
-        _placeCancelButton();
     return QWidget::eventFilter(watched, event);
-}
-
-// Beside a long label ("Parar de aguardar") in a narrow window, the file's
-// name would shrink to little more than its place in the batch ("3/3 ·…"):
-// the button then takes a line of its own under the name. The rule counts
-// the widest percentage, so that the button does not move as it grows.
-void SendPageView::_placeCancelButton()
-{
-    const int nameAtLeast =
-        _progressText->fontMetrics().averageCharWidth() * progressNameCharactersAtLeast;
-    const int beside = nameAtLeast + _percent->fontMetrics().horizontalAdvance(u"100%"_s) +
-                       _cancelButton->sizeHint().width() + 2 * progressRowSpacing;
-    const QMargins margins = _progressBlock->layout()->contentsMargins();
-    const int row = _progressBlock->width() - margins.left() - margins.right();
-    const bool below = row < beside;
-    if (below == (_cancelRow->indexOf(_cancelButton) >= 0))
-        return;
-    if (below) {
-        _progressRow->removeWidget(_cancelButton);
-        _cancelRow->addWidget(_cancelButton);
-    } else {
-        _cancelRow->removeWidget(_cancelButton);
-        _progressRow->addWidget(_cancelButton);
-    }
 }
 
 // The window may be no narrower than the column needs: the scroll area

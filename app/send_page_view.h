@@ -10,7 +10,6 @@
 
 class ElidedLabel;
 class QFrame;
-class QHBoxLayout;
 class QLabel;
 class QListWidget;
 class QProgressBar;
@@ -53,7 +52,6 @@ private:
     void _applyLog(const SendPageViewModel& model);
     void _applyNotSent(const SendPageViewModel& model);
     void _fitWidth();
-    void _placeCancelButton();
 
     QLabel* _logo = nullptr;
     QLabel* _subtitle = nullptr;
@@ -72,8 +70,6 @@ private:
     ElidedLabel* _progressText = nullptr;
     QLabel* _percent = nullptr;
     QPushButton* _cancelButton = nullptr;
-    QHBoxLayout* _progressRow = nullptr;
-    QHBoxLayout* _cancelRow = nullptr;
     QProgressBar* _progressBar = nullptr;
     QLabel* _figures = nullptr;
     QLabel* _batchLine = nullptr;
