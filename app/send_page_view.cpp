@@ -4,6 +4,7 @@
 #include "elided_label.h"
 #include "flow_layout.h"
 #include "icons.h"
+#include "progress_row_layout.h"
 #include "send_page_view_model.h"
 #include "theme.h"
 
@@ -38,6 +39,11 @@ constexpr int cardPadding = 20;
 constexpr int dropIconSize = 48;
 constexpr int buttonIconSize = 20;
 constexpr int resultIconSize = 18;
+constexpr int progressRowSpacing = 12;
+constexpr int progressLineSpacing = 8;
+// The least of the file's name the progress row keeps beside the cancel
+// button, in average characters.
+constexpr int progressNameCharactersAtLeast = 16;
 // The list of files not sent shows this many rows at most, then scrolls.
 constexpr int notSentRowsShown = 4;
 // The result list never gets less than this many one-line rows.
@@ -263,16 +269,20 @@ SendPageView::SendPageView(QWidget* parent) : QWidget(parent)
     auto* progressColumn = new QVBoxLayout(_progressBlock);
     progressColumn->setContentsMargins(4, 4, 4, 0);
     progressColumn->setSpacing(10);
-    auto* progressRow = new QHBoxLayout();
-    progressRow->setSpacing(12);
+    auto* progressRow = new ProgressRowLayout(progressRowSpacing, progressLineSpacing);
     _progressText = new ElidedLabel(_progressBlock);
     _progressText->setFont(sized(_progressText->font(), bodyLargeSize));
     _progressText->setStyleSheet(u"color: %1;"_s.arg(css(theme.onSurface)));
     _percent = label(_progressBlock, bodyLargeSize, theme.primary, QFont::DemiBold);
     _cancelButton = button(_progressBlock, u"Cancelar"_s, false);
-    progressRow->addWidget(_progressText, 1);
+    progressRow->addWidget(_progressText);
     progressRow->addWidget(_percent);
     progressRow->addWidget(_cancelButton);
+    // Beside the button the name keeps at least "3/3 · faixa 3.m…"; a
+    // narrower row puts the button under it.
+    progressRow->setNameAtLeast(_progressText->fontMetrics().averageCharWidth() *
+                                progressNameCharactersAtLeast);
+    progressRow->setPercentAtMost(_percent->fontMetrics().horizontalAdvance(u"100%"_s));
     progressColumn->addLayout(progressRow);
     _progressBar = new QProgressBar(_progressBlock);
     _progressBar->setRange(0, 100);

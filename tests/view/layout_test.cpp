@@ -236,6 +236,42 @@ INSTANTIATE_TEST_SUITE_P(Table, Layout,
                                     std::get<1>(info.param).label;
                          });
 
+// The cancel button with its long label ("Parar de aguardar") leaves the
+// file's name readable: beside the name where the row has room, on a line
+// of its own under it in the narrowest window.
+struct ButtonPlace {
+    const char* label;
+    LayoutSize size;
+    bool beside;
+};
+
+class ProgressRow : public ::testing::TestWithParam<ButtonPlace> {};
+
+TEST_P(ProgressRow, KeepsTheNameReadableBesideTheLongButton)
+{
+    const ButtonPlace& place = GetParam();
+    LayoutWindow window;
+    ASSERT_TRUE(window.started);
+    ASSERT_TRUE(window.show(screenScenario("waiting_long")));
+    const QSize available = window.window->screen()->availableGeometry().size();
+    window.resizeTo(place.size.in(window.window->minimumSize(), available, window.opened));
+
+    const auto* name = window.view()->findChild<ElidedLabel*>(u"progressText"_s);
+    const auto* button = window.view()->findChild<QPushButton*>(u"cancelButton"_s);
+    ASSERT_TRUE(name && button);
+    EXPECT_TRUE(name->text().startsWith(u"3/3 · Chorus of"_s)) << name->text().toStdString();
+    const QRect nameAt(name->mapTo(window.window, QPoint()), name->size());
+    const QRect buttonAt(button->mapTo(window.window, QPoint()), button->size());
+    EXPECT_EQ(buttonAt.top() < nameAt.bottom(), place.beside)
+        << "name " << nameAt.top() << "–" << nameAt.bottom() << ", button " << buttonAt.top();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, ProgressRow,
+    ::testing::Values(ButtonPlace{"default", {"default", initial, initial}, true},
+                      ButtonPlace{"narrowest", {"minimum", least, initial}, false}),
+    ParamName());
+
 // The default frame fits the screen it opens on, whatever the scale.
 TEST(WindowSize, DefaultFitsTheAvailableScreen)
 {
