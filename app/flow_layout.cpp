@@ -3,38 +3,7 @@
 #include <QWidget>
 #include <algorithm>
 
-FlowLayout::FlowLayout(QWidget* parent, int spacing) : QLayout(parent), _spacing(spacing)
-{
-    setContentsMargins(0, 0, 0, 0);
-}
-
-FlowLayout::~FlowLayout()
-{
-    while (QLayoutItem* item = takeAt(0))
-        delete item;
-}
-
-void FlowLayout::addItem(QLayoutItem* item)
-{
-    _items.append(item);
-}
-
-int FlowLayout::count() const
-{
-    return int(_items.size());
-}
-
-QLayoutItem* FlowLayout::itemAt(int index) const
-{
-    return _items.value(index);
-}
-
-QLayoutItem* FlowLayout::takeAt(int index)
-{
-    if (index < 0 || index >= _items.size())
-        return nullptr;
-    return _items.takeAt(index);
-}
+FlowLayout::FlowLayout(QWidget* parent, int spacing) : ItemListLayout(parent), _spacing(spacing) {}
 
 Qt::Orientations FlowLayout::expandingDirections() const
 {
@@ -54,7 +23,7 @@ int FlowLayout::heightForWidth(int width) const
 QSize FlowLayout::minimumSize() const
 {
     QSize size;
-    for (const QLayoutItem* item : _items)
+    for (const QLayoutItem* item : items())
         size = size.expandedTo(item->minimumSize());
     const QMargins margins = contentsMargins();
     return size + QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
@@ -77,7 +46,7 @@ int FlowLayout::_arrange(const QRect& rect, bool apply) const
     int x = area.x();
     int y = area.y();
     int lineHeight = 0;
-    for (QLayoutItem* item : _items) {
+    for (QLayoutItem* item : items()) {
         if (item->isEmpty())
             continue;
         const QSize hint = item->sizeHint();

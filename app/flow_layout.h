@@ -1,18 +1,12 @@
 #pragma once
 
-#include <QLayout>
-#include <QList>
+#include "item_list_layout.h"
 
 // A row of widgets that wraps onto further lines when it runs out of width.
-class FlowLayout : public QLayout {
+class FlowLayout : public ItemListLayout {
 public:
     explicit FlowLayout(QWidget* parent, int spacing);
-    ~FlowLayout() override;
 
-    void addItem(QLayoutItem* item) override;
-    int count() const override;
-    QLayoutItem* itemAt(int index) const override;
-    QLayoutItem* takeAt(int index) override;
     Qt::Orientations expandingDirections() const override;
     bool hasHeightForWidth() const override;
     int heightForWidth(int width) const override;
@@ -25,6 +19,5 @@ private:
     // returns the height used.
     int _arrange(const QRect& rect, bool apply) const;
 
-    QList<QLayoutItem*> _items;
     int _spacing;
 };

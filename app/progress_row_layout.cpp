@@ -6,13 +6,6 @@
 ProgressRowLayout::ProgressRowLayout(int spacing, int lineSpacing)
     : _spacing(spacing), _lineSpacing(lineSpacing)
 {
-    setContentsMargins(0, 0, 0, 0);
-}
-
-ProgressRowLayout::~ProgressRowLayout()
-{
-    while (QLayoutItem* item = takeAt(0))
-        delete item;
 }
 
 void ProgressRowLayout::setNameAtLeast(int pixels)
@@ -25,28 +18,6 @@ void ProgressRowLayout::setPercentAtMost(int pixels)
 {
     _percentAtMost = pixels;
     invalidate();
-}
-
-void ProgressRowLayout::addItem(QLayoutItem* item)
-{
-    _items.append(item);
-}
-
-int ProgressRowLayout::count() const
-{
-    return int(_items.size());
-}
-
-QLayoutItem* ProgressRowLayout::itemAt(int index) const
-{
-    return _items.value(index);
-}
-
-QLayoutItem* ProgressRowLayout::takeAt(int index)
-{
-    if (index < 0 || index >= _items.size())
-        return nullptr;
-    return _items.takeAt(index);
 }
 
 Qt::Orientations ProgressRowLayout::expandingDirections() const
@@ -70,8 +41,8 @@ QSize ProgressRowLayout::minimumSize() const
 {
     QSize size;
     int firstLine = 0;
-    for (qsizetype i = 0; i < _items.size(); ++i) {
-        const QSize least = _items[i]->minimumSize();
+    for (qsizetype i = 0; i < items().size(); ++i) {
+        const QSize least = items()[i]->minimumSize();
         if (i < 2)
             firstLine += least.width() + (i > 0 ? _spacing : 0);
         else
@@ -86,7 +57,7 @@ QSize ProgressRowLayout::minimumSize() const
 QSize ProgressRowLayout::sizeHint() const
 {
     QSize size;
-    for (const QLayoutItem* item : _items) {
+    for (const QLayoutItem* item : items()) {
         if (item->isEmpty())
             continue;
         const QSize hint = item->sizeHint();
@@ -106,9 +77,9 @@ void ProgressRowLayout::setGeometry(const QRect& rect)
 int ProgressRowLayout::_arrange(const QRect& rect, bool apply) const
 {
     const QRect area = rect.marginsRemoved(contentsMargins());
-    QLayoutItem* name = _items.value(0);
-    QLayoutItem* percent = _items.value(1);
-    QLayoutItem* button = _items.value(2);
+    QLayoutItem* name = items().value(0);
+    QLayoutItem* percent = items().value(1);
+    QLayoutItem* button = items().value(2);
     const auto hintOf = [](const QLayoutItem* item) {
         return item && !item->isEmpty() ? item->sizeHint() : QSize(0, 0);
     };

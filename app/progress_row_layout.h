@@ -1,7 +1,6 @@
 #pragma once
 
-#include <QLayout>
-#include <QList>
+#include "item_list_layout.h"
 
 // The progress row: the file's name, its percentage and the cancel button
 // on one line. When the line cannot keep `nameAtLeast` pixels of the name
@@ -9,10 +8,9 @@
 // narrow window), the button goes under them, at the right. The choice is
 // made by height for width, in the same pass as the rest of the layout.
 // Items are taken in that order: name, percentage, button.
-class ProgressRowLayout : public QLayout {
+class ProgressRowLayout : public ItemListLayout {
 public:
     ProgressRowLayout(int spacing, int lineSpacing);
-    ~ProgressRowLayout() override;
 
     // The least of the name kept beside the button, and the widest the
     // percentage gets ("100%"), so that the button does not move as the
@@ -20,10 +18,6 @@ public:
     void setNameAtLeast(int pixels);
     void setPercentAtMost(int pixels);
 
-    void addItem(QLayoutItem* item) override;
-    int count() const override;
-    QLayoutItem* itemAt(int index) const override;
-    QLayoutItem* takeAt(int index) override;
     Qt::Orientations expandingDirections() const override;
     bool hasHeightForWidth() const override;
     int heightForWidth(int width) const override;
@@ -36,7 +30,6 @@ private:
     // returns the height used.
     int _arrange(const QRect& rect, bool apply) const;
 
-    QList<QLayoutItem*> _items;
     int _spacing;
     int _lineSpacing;
     int _nameAtLeast = 0;
