@@ -7,13 +7,20 @@ namespace {
 
 enum class Arrow { down, up };
 
-// A page with a folded top-right corner and an arrow through its middle,
-// drawn in a 24-unit box like the usual icon grids.
-QPixmap drawFileIcon(const QColor& colour, int size, qreal ratio, Arrow arrow)
+// A transparent square of `size` logical pixels at the screen's ratio.
+QPixmap blankPixmap(int size, qreal ratio)
 {
     QPixmap pixmap(QSize(size, size) * ratio);
     pixmap.setDevicePixelRatio(ratio);
     pixmap.fill(Qt::transparent);
+    return pixmap;
+}
+
+// A page with a folded top-right corner and an arrow through its middle,
+// drawn in a 24-unit box like the usual icon grids.
+QPixmap drawFileIcon(const QColor& colour, int size, qreal ratio, Arrow arrow)
+{
+    QPixmap pixmap = blankPixmap(size, ratio);
 
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -60,9 +67,7 @@ QPixmap drawFileIcon(const QColor& colour, int size, qreal ratio, Arrow arrow)
 
 QPixmap drawResultIcon(bool sent, const QColor& colour, int size, qreal ratio)
 {
-    QPixmap pixmap(QSize(size, size) * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
+    QPixmap pixmap = blankPixmap(size, ratio);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.scale(size / 24.0, size / 24.0);
