@@ -26,30 +26,33 @@ void warn(const std::string& what)
 
 } // namespace
 
-void registerFilePanel()
+std::shared_ptr<FileOpenPanel> registerFilePanel(const PlatformServices& services)
 {
-    auto& services = PlatformServices::instance();
     try {
         if (!services.nativeFilePanel)
             throw std::runtime_error("no native implementation is registered");
         auto panel = services.nativeFilePanel();
         if (!panel)
             throw std::runtime_error("the native implementation gave no panel");
-        services.filePanel = std::move(panel);
+        return panel;
     } catch (const std::exception& error) {
         warn(error.what());
     } catch (...) {
         warn("an exception of unknown type");
     }
+    return nullptr;
 }
 
-void appMain(QWidget* frame)
+void appMain(QWidget* frame, const PlatformServices& services)
 {
     // Every list view of the application, the file dialog's among them, is
     // read through an interface whose children are the rows it shows.
     ListViewAccessible::install();
-    registerFilePanel();
-    auto* root = new ZelvoraProEnvio(frame);
+    SendPage::Services page;
+    page.state = {services.broadcaster, registerFilePanel(services), services.bookmarks,
+                  services.sleepInhibitor, services.batchNotice};
+    page.dropTarget = services.dropTarget;
+    auto* root = new ZelvoraProEnvio(std::move(page), frame);
     QLayout* layout = frame->layout();
     if (!layout) {
         layout = new QVBoxLayout(frame);

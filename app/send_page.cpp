@@ -5,13 +5,13 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-SendPage::SendPage(QWidget* parent, SendPageState::Options options)
-    : QWidget(parent), _options(std::move(options))
+SendPage::SendPage(Services services, QWidget* parent, SendPageState::Options options)
+    : QWidget(parent)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    _state = createState();
-    _view = new SendPageView(this);
+    _state = SendPageState::create(std::move(services.state), std::move(options));
+    _view = new SendPageView(std::move(services.dropTarget), this);
     layout->addWidget(_view);
     bind(*_view, _state);
     // The state starts before its first build, as a screen's lifecycle has
@@ -23,11 +23,6 @@ SendPage::SendPage(QWidget* parent, SendPageState::Options options)
 SendPage::~SendPage()
 {
     _state->dispose();
-}
-
-std::shared_ptr<SendPageState> SendPage::createState() const
-{
-    return SendPageState::create(_options);
 }
 
 void SendPage::bind(SendPageView& view, const std::shared_ptr<SendPageState>& state)

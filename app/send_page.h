@@ -13,12 +13,17 @@ class SendPageView;
 class SendPage : public QWidget {
     Q_OBJECT
 public:
-    explicit SendPage(QWidget* parent = nullptr, SendPageState::Options options = {});
+    // What the screen is given: its state's services, and the drop target
+    // that its view puts on the drop zone.
+    struct Services {
+        SendPageState::Services state;
+        DropTargetFactory dropTarget;
+    };
+
+    explicit SendPage(Services services, QWidget* parent = nullptr,
+                      SendPageState::Options options = {});
     // Removing the screen for good disposes its state.
     ~SendPage() override;
-
-    // A new state with every field at its initial value.
-    std::shared_ptr<SendPageState> createState() const;
 
     // Joins a view and a state: the view's actions go to the state, and the
     // state's builds are applied to the view while it exists.
@@ -28,7 +33,6 @@ public:
     SendPageView* view() const { return _view; }
 
 private:
-    SendPageState::Options _options;
     std::shared_ptr<SendPageState> _state;
     SendPageView* _view = nullptr;
 };

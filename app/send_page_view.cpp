@@ -144,7 +144,7 @@ QString dropZoneStyle(bool highlighted)
 
 } // namespace
 
-SendPageView::SendPageView(QWidget* parent) : QWidget(parent)
+SendPageView::SendPageView(DropTargetFactory dropTarget, QWidget* parent) : QWidget(parent)
 {
     const Theme& theme = Theme::dark();
     setObjectName(u"sendPage"_s);
@@ -388,18 +388,18 @@ SendPageView::SendPageView(QWidget* parent) : QWidget(parent)
     for (const auto& [widget, objectName] : named)
         widget->setObjectName(objectName);
 
-    _connectControls();
+    _connectControls(dropTarget);
 }
 
 SendPageView::~SendPageView() = default;
 
-void SendPageView::_connectControls()
+void SendPageView::_connectControls(const DropTargetFactory& dropTarget)
 {
     connect(_selectButton, &QPushButton::clicked, this, &SendPageView::selectPressed);
     connect(_disconnectButton, &QPushButton::clicked, this, &SendPageView::disconnectPressed);
     connect(_cancelButton, &QPushButton::clicked, this, &SendPageView::cancelPressed);
     connect(_retryButton, &QPushButton::clicked, this, &SendPageView::retryPressed);
-    if (const DropTargetFactory& factory = PlatformServices::instance().dropTarget) {
+    if (dropTarget) {
         // The target's reports become this view's signals; a report that
         // comes after the view has gone goes nowhere.
         QPointer<SendPageView> self = this;
@@ -416,7 +416,7 @@ void SendPageView::_connectControls()
             if (self)
                 Q_EMIT self->dropped(items);
         };
-        _dropTarget = factory(_dropZone, std::move(handlers));
+        _dropTarget = dropTarget(_dropZone, std::move(handlers));
     }
 }
 

@@ -25,7 +25,9 @@ struct SendPageViewModel;
 class SendPageView : public QWidget {
     Q_OBJECT
 public:
-    explicit SendPageView(QWidget* parent = nullptr);
+    // `dropTarget` makes the drop zone's target; without one the zone takes
+    // no drops.
+    explicit SendPageView(DropTargetFactory dropTarget = {}, QWidget* parent = nullptr);
     ~SendPageView() override;
 
     void apply(const SendPageViewModel& model);
@@ -47,7 +49,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void _connectControls();
+    void _connectControls(const DropTargetFactory& dropTarget);
     void _applyStatus(const SendPageViewModel& model);
     void _applyLog(const SendPageViewModel& model);
     void _applyNotSent(const SendPageViewModel& model);

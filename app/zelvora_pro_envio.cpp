@@ -28,7 +28,7 @@ void ZelvoraProEnvio::applyApplicationFrame()
     QApplication::setApplicationDisplayName(title());
 }
 
-ZelvoraProEnvio::ZelvoraProEnvio(QWidget* parent) : QWidget(parent)
+ZelvoraProEnvio::ZelvoraProEnvio(SendPage::Services services, QWidget* parent) : QWidget(parent)
 {
     applyApplicationFrame();
     setWindowTitle(title());
@@ -37,6 +37,6 @@ ZelvoraProEnvio::ZelvoraProEnvio(QWidget* parent) : QWidget(parent)
     setAutoFillBackground(true);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    _home = new SendPage(this);
+    _home = new SendPage(std::move(services), this);
     layout->addWidget(_home);
 }

@@ -1,16 +1,17 @@
 #pragma once
 
+#include "send_page.h"
+
 #include <QString>
 #include <QWidget>
-
-class SendPage;
 
 // The root: names the application, fixes its one dark theme and opens the
 // one screen, SendPage. There is no navigation.
 class ZelvoraProEnvio : public QWidget {
     Q_OBJECT
 public:
-    explicit ZelvoraProEnvio(QWidget* parent = nullptr);
+    // `services` go to the one screen.
+    explicit ZelvoraProEnvio(SendPage::Services services, QWidget* parent = nullptr);
 
     static QString title();
 

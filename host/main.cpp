@@ -1,7 +1,6 @@
 #include "application_icon.h"
 #include "application_names.h"
 #include "main_window.h"
-#include "platform_services.h"
 #include "process_end.h"
 #include "qt_translation.h"
 #include "quit_on_signal.h"
@@ -55,9 +54,6 @@ int main(int argc, char** argv)
     // entry's StartupWMClass and window rules match.
     nameApplication();
     const int status = QApplication::exec();
-    // The services hold bus connections and objects of the application:
-    // they end before it does, not among the static objects after it.
-    PlatformServices::instance() = {};
     end.setStatus(status);
     return status;
 }

@@ -4,7 +4,6 @@
 #include "dnssd_broadcaster.h"
 #include "file_drop_target.h"
 #include "file_open_panel.h"
-#include "platform_services.h"
 #include "window_batch_notice.h"
 
 #ifdef Q_OS_MACOS
@@ -14,7 +13,6 @@
 #include "linux/dbus_sleep_inhibitor.h"
 #endif
 
-#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 
@@ -37,7 +35,10 @@ QSize MainWindow::initialSize(const QScreen* screen)
     return preferredSize.boundedTo(screen->availableGeometry().size() - frameAllowance);
 }
 
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
+MainWindow::MainWindow(QWidget* parent) : MainWindow(registrations(), parent) {}
+
+MainWindow::MainWindow(const QList<Registration>& registrations, QWidget* parent)
+    : QMainWindow(parent)
 {
     // The frame the window was given before anything is installed in it.
     // No minimum of our own: the column's layout sets the window's.
@@ -52,16 +53,12 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
         setGeometry(frame);
     else
         resize(frame.size());
-    for (const Registration& registration : registrations())
-        registration.install(PlatformServices::instance());
+    for (const Registration& registration : registrations)
+        registration.install(_services);
 #ifdef Q_OS_MACOS
     installDelegateAnswers();
 #endif
     // Our own setup ends here; the app starts when the loop next turns.
     setAttribute(Qt::WA_DeleteOnClose);
-    QPointer<QWidget> container = _container;
-    QTimer::singleShot(0, _container, [container] {
-        if (container)
-            appMain(container);
-    });
+    QTimer::singleShot(0, _container, [this] { appMain(_container, _services); });
 }

@@ -1,20 +1,31 @@
 #pragma once
 
+#include "platform_services.h"
+
 #include <QList>
 #include <QMainWindow>
 #include <QSize>
 
 class QScreen;
-struct PlatformServices;
 
 // The application's main window. Its one job: put the view container in
 // which the app runs into the window without changing the window's frame,
 // register the native halves of the platform services, and start the app's
-// entry on the next turn of the event loop, as an engine would.
+// entry with them on the next turn of the event loop, as an engine would.
+// The services live as long as the window; the screen keeps what it uses.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
+    // One platform service's native half and how the host registers it.
+    struct Registration {
+        const char* service;
+        void (*install)(PlatformServices& services);
+    };
+
+    // Registers `registrations` in their order: the platform's own unless a
+    // test replaces one that cannot run where it runs.
     explicit MainWindow(QWidget* parent = nullptr);
+    explicit MainWindow(const QList<Registration>& registrations, QWidget* parent = nullptr);
 
     // The size the window asks for before anything is installed in it: room
     // for the card, a running batch and a few result lines.
@@ -23,11 +34,6 @@ public:
     // screen has room for at its scale.
     static QSize initialSize(const QScreen* screen);
 
-    // One platform service's native half and how the host registers it.
-    struct Registration {
-        const char* service;
-        void (*install)(PlatformServices& services);
-    };
     // In the order the app relies on: broadcaster, drop target, file-open
     // panel (which brings the bookmark access with it), then the sleep
     // inhibitor and the batch notice.
@@ -35,4 +41,5 @@ public:
 
 private:
     QWidget* _container = nullptr;
+    PlatformServices _services;
 };

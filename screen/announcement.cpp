@@ -1,10 +1,9 @@
 #include "announcement.h"
 
+#include "control_port.h"
 #include "detached.h"
 #include "failures.h"
 #include "log_categories.h"
-#include "platform_services.h"
-#include "transfer_host.h"
 
 #include <QRandomGenerator>
 #include <stdexcept>
@@ -43,17 +42,15 @@ bool isExpected(const std::exception_ptr& failure)
 
 } // namespace
 
-std::shared_ptr<Announcement> Announcement::create(std::shared_ptr<TransferHost> host,
-                                                   Random random, std::function<void()> onChanged)
+std::shared_ptr<Announcement> Announcement::create(Services services)
 {
-    return std::shared_ptr<Announcement>(
-        new Announcement(std::move(host), std::move(random), std::move(onChanged)));
+    return std::shared_ptr<Announcement>(new Announcement(std::move(services)));
 }
 
-Announcement::Announcement(std::shared_ptr<TransferHost> host, Random random,
-                           std::function<void()> onChanged)
-    : _host(std::move(host)), _random(std::move(random)), _onChanged(std::move(onChanged))
+Announcement::Announcement(Services services) : _services(std::move(services))
 {
+    if (!_services.port)
+        throw std::logic_error("an announcement needs the link's control port");
     _name = _drawName();
     _draws = 1;
 }
@@ -65,8 +62,8 @@ QString Announcement::nameFor(quint32 draw)
 
 QString Announcement::_drawName() const
 {
-    const quint32 draw =
-        _random ? _random(10000) : QRandomGenerator::system()->bounded(quint32(10000));
+    const quint32 draw = _services.random ? _services.random(10000)
+                                          : QRandomGenerator::system()->bounded(quint32(10000));
     return nameFor(draw);
 }
 
@@ -75,8 +72,8 @@ void Announcement::_change(const std::function<void()>& change)
     if (!_alive)
         return;
     change();
-    if (_onChanged)
-        _onChanged();
+    if (_services.onChanged)
+        _services.onChanged();
 }
 
 void Announcement::start()
@@ -93,7 +90,7 @@ QCoro::Task<> Announcement::_start()
     auto self = shared_from_this();
     std::exception_ptr failure;
     try {
-        const quint16 port = co_await _host->listen();
+        const quint16 port = co_await _services.port->listen();
         if (!_alive)
             co_return;
         for (;;) {
@@ -127,8 +124,8 @@ QCoro::Task<> Announcement::_start()
         failure = std::current_exception();
     }
     // Any expected failure of the network start ends in the one message
-    // below; the link is closed so no phone can connect. A programming
-    // error takes the same clean-up and then passes on.
+    // below; the link's owner is told first, and closes it so that no phone
+    // can connect. A programming error takes the same way and then passes on.
     try {
         std::rethrow_exception(failure);
     } catch (const std::exception& error) {
@@ -136,7 +133,8 @@ QCoro::Task<> Announcement::_start()
     } catch (...) {
         qCDebug(zelvoraHost) << "the network start failed with an exception of unknown type";
     }
-    co_await _host->close();
+    if (_alive && _services.onStartFailed)
+        _services.onStartFailed();
     _change([this] { _error = startFailed; });
     if (!isExpected(failure))
         std::rethrow_exception(failure);
@@ -144,7 +142,7 @@ QCoro::Task<> Announcement::_start()
 
 QCoro::Task<bool> Announcement::_announce(quint16 port)
 {
-    const auto& factory = PlatformServices::instance().broadcaster;
+    const BroadcasterFactory& factory = _services.broadcaster;
     if (!factory)
         throw std::logic_error("no DNS-SD broadcaster is registered");
     std::unique_ptr<Broadcaster> broadcaster = factory(_name, serviceType, port);

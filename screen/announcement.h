@@ -1,6 +1,7 @@
 #pragma once
 
 #include "announcement_snapshot.h"
+#include "platform_services.h"
 #include "wakeup.h"
 
 #include <QString>
@@ -9,8 +10,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-class Broadcaster;
-class TransferHost;
+class ControlPort;
 
 // The computer's presence on the network: its name, the draws that made
 // it, the DNS-SD broadcaster that announces it on the control port, and the
@@ -33,15 +33,27 @@ public:
     // The name for a draw of 0..9999: "Mac " and four digits.
     static QString nameFor(quint32 draw);
 
-    // Draws the first name at once. `host` is the link whose control port is
-    // announced; `onChanged` runs after every change of the snapshot.
-    static std::shared_ptr<Announcement> create(std::shared_ptr<TransferHost> host, Random random,
-                                                std::function<void()> onChanged);
+    // What it is given: the link's control port, which it opens and
+    // announces; the broadcaster factory; the draw (a test's own, or none for
+    // the secure source); `onChanged`, run after every change of the
+    // snapshot; and `onStartFailed`, run once when the network start fails,
+    // before the failure shows, so that the link's owner can close it.
+    struct Services {
+        std::shared_ptr<ControlPort> port;
+        BroadcasterFactory broadcaster;
+        Random random;
+        std::function<void()> onChanged;
+        std::function<void()> onStartFailed;
+    };
+
+    // Draws the first name at once.
+    static std::shared_ptr<Announcement> create(Services services);
     Announcement(const Announcement&) = delete;
     Announcement& operator=(const Announcement&) = delete;
 
     // Opens the control port and announces it, without waiting; a failure
-    // anywhere closes the link and shows the one start-up message.
+    // anywhere is reported through onStartFailed and then shows the one
+    // start-up message.
     void start();
     // Withdraws the announcement without waiting. The link is its owner's
     // to close.
@@ -50,8 +62,7 @@ public:
     AnnouncementSnapshot snapshot() const { return {_name, _announced, _error}; }
 
 private:
-    Announcement(std::shared_ptr<TransferHost> host, Random random,
-                 std::function<void()> onChanged);
+    explicit Announcement(Services services);
 
     QCoro::Task<> _start();
     // Creates, initialises, keeps and starts a broadcaster for `_name`.
@@ -62,9 +73,7 @@ private:
     // Applies `change` and tells the owner; nothing at all after dispose.
     void _change(const std::function<void()>& change);
 
-    std::shared_ptr<TransferHost> _host;
-    Random _random;
-    std::function<void()> _onChanged;
+    Services _services;
     QString _name;
     // Which draw `_name` is, from 1; a conflict reported for an earlier
     // draw's broadcaster is stale.

@@ -1,14 +1,15 @@
 #include "batch.h"
 
+#include "batch_notice.h"
 #include "batch_summary.h"
 #include "destination.h"
 #include "detached.h"
 #include "failures.h"
 #include "file_chunk_source.h"
 #include "log_categories.h"
-#include "platform_services.h"
-#include "transfer_host.h"
+#include "sleep_inhibitor.h"
 #include "upload_cancellation.h"
+#include "upload_link.h"
 
 #include <algorithm>
 #include <chrono>
@@ -38,46 +39,17 @@ qint64 percentOf(qint64 sent, qint64 length)
     return std::clamp<qint64>(sent * 100 / length, 0, 100);
 }
 
-// A hold on sleep for the batch, or none: a batch runs the same when the
-// platform cannot keep the computer awake.
-SleepHold holdSleep()
-{
-    const std::shared_ptr<SleepInhibitor> inhibitor = PlatformServices::instance().sleepInhibitor;
-    if (!inhibitor)
-        return {};
-    try {
-        return inhibitor->hold(sleepReason);
-    } catch (const ExpectedFailure& failure) {
-        qCDebug(zelvoraHost) << "sleep stays allowed: the inhibitor failed:" << failure.what();
-    }
-    return {};
-}
-
-// Hands the batch's end to whoever tells the user; telling is never worth
-// failing the batch for.
-void tellBatchEnded(const BatchSummary& summary)
-{
-    const std::shared_ptr<BatchNotice> notice = PlatformServices::instance().batchNotice;
-    if (!notice || !summary.worthTelling())
-        return;
-    try {
-        notice->batchEnded(summary);
-    } catch (const ExpectedFailure& failure) {
-        qCDebug(zelvoraHost) << "the batch's end was not told:" << failure.what();
-    }
-}
-
 } // namespace
 
-std::shared_ptr<Batch> Batch::create(std::shared_ptr<TransferHost> host, Services services,
+std::shared_ptr<Batch> Batch::create(std::shared_ptr<UploadLink> link, Services services,
                                      std::function<void()> onChanged)
 {
     return std::shared_ptr<Batch>(
-        new Batch(std::move(host), std::move(services), std::move(onChanged)));
+        new Batch(std::move(link), std::move(services), std::move(onChanged)));
 }
 
-Batch::Batch(std::shared_ptr<TransferHost> host, Services services, std::function<void()> onChanged)
-    : _host(std::move(host)), _services(std::move(services)), _onChanged(std::move(onChanged)),
+Batch::Batch(std::shared_ptr<UploadLink> link, Services services, std::function<void()> onChanged)
+    : _link(std::move(link)), _services(std::move(services)), _onChanged(std::move(onChanged)),
       _clock(_services.clock ? _services.clock : TransferFigures::Clock(steadyMs)),
       _figures(_clock), _batchFigures(_clock)
 {
@@ -129,6 +101,31 @@ std::shared_ptr<ChunkSource> Batch::_open(const FileToSend& file) const
             return scripted;
     }
     return FileChunkSource::openNative(file.pathToOpen());
+}
+
+// A batch runs the same when the platform cannot keep the computer awake.
+SleepHold Batch::_holdSleep() const
+{
+    if (!_services.sleepInhibitor)
+        return {};
+    try {
+        return _services.sleepInhibitor->hold(sleepReason);
+    } catch (const ExpectedFailure& failure) {
+        qCDebug(zelvoraHost) << "sleep stays allowed: the inhibitor failed:" << failure.what();
+    }
+    return {};
+}
+
+// Telling the user of the end is never worth failing the batch for.
+void Batch::_tellEnded(const BatchSummary& summary) const
+{
+    if (!_services.batchNotice || !summary.worthTelling())
+        return;
+    try {
+        _services.batchNotice->batchEnded(summary);
+    } catch (const ExpectedFailure& failure) {
+        qCDebug(zelvoraHost) << "the batch's end was not told:" << failure.what();
+    }
 }
 
 void Batch::note(const QString& line)
@@ -239,7 +236,7 @@ QCoro::Task<> Batch::_sendFiles(std::shared_ptr<const Destination> destination,
         _bytesOfFilesDone = 0;
         _sentOfCurrent = 0;
     });
-    _sleepHold = holdSleep();
+    _sleepHold = _holdSleep();
     _figuresTick.start();
     if (files.size() > 1) {
         QList<QByteArray> paths;
@@ -257,7 +254,7 @@ QCoro::Task<> Batch::_sendFiles(std::shared_ptr<const Destination> destination,
         for (qsizetype i = 0; i < files.size() && _alive; ++i) {
             if (cancellation->cancelled || _cancelRemaining)
                 break;
-            if (destination != _host->destination()) {
+            if (destination != _link->destination()) {
                 note(destinationChangedMessage());
                 break;
             }
@@ -302,7 +299,7 @@ QCoro::Task<> Batch::_sendFiles(std::shared_ptr<const Destination> destination,
             _notSent = std::move(notSent);
         });
         if (!programmingError)
-            tellBatchEnded(summary);
+            _tellEnded(summary);
     }
     if (programmingError)
         std::rethrow_exception(programmingError);
@@ -313,7 +310,7 @@ QCoro::Task<UploadOutcome> Batch::_sendFile(std::shared_ptr<const Destination> d
                                             std::shared_ptr<UploadCancellation> cancellation)
 {
     const QString name = file.baseName();
-    const std::shared_ptr<BookmarkAccess> bookmarks = PlatformServices::instance().bookmarks;
+    const std::shared_ptr<BookmarkAccess> bookmarks = _services.bookmarks;
     bool accessOpen = false;
     std::exception_ptr failure;
     QString reply;
@@ -337,7 +334,7 @@ QCoro::Task<UploadOutcome> Batch::_sendFile(std::shared_ptr<const Destination> d
         };
         // The call is made apart from the wait: GCC 12 mishandles the
         // temporaries of a coroutine call inside co_await.
-        QCoro::Task<QString> sending = _host->send(destination, name, length, std::move(chunks),
+        QCoro::Task<QString> sending = _link->send(destination, name, length, std::move(chunks),
                                                    cancellation, std::move(progress));
         reply = co_await std::move(sending);
     } catch (...) {

@@ -2,6 +2,7 @@
 
 #include "batch_snapshot.h"
 #include "file_to_send.h"
+#include "platform_services.h"
 #include "sleep_hold.h"
 #include "transfer_figures.h"
 #include "upload_outcome.h"
@@ -16,18 +17,22 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+class BatchNotice;
+struct BatchSummary;
 class ChunkSource;
 class Destination;
-class TransferHost;
+class SleepInhibitor;
 class UploadCancellation;
+class UploadLink;
 
 // One batch of files at a time, sent one after another over the link: its
 // cancellation, which file is going and how far it is, the figures of that
 // file, the computer's sleep held while it runs, and the result lines. It is
 // the one place where the link's failures become text for the user.
 //
-// It is given the link and the services it needs, and tells its owner of a
-// change through one callback. Owned through a shared_ptr: a running batch
+// It is given the slice of the link it may touch (the destination and send)
+// and the services it needs, and tells its owner of a change through one
+// callback. Owned through a shared_ptr: a running batch
 // holds one across every wait; after dispose it changes nothing and tells
 // nobody.
 class Batch : public std::enable_shared_from_this<Batch> {
@@ -35,7 +40,16 @@ public:
     // Opens a file's contents for one upload.
     using OpenFile = std::function<std::shared_ptr<ChunkSource>(const QString& path)>;
 
+    // Each may be empty: a batch runs the same without a sleep inhibitor or a
+    // notice, and without bookmark access as long as no file carries a
+    // bookmark.
     struct Services {
+        // Opened around each dropped file that carries a bookmark.
+        std::shared_ptr<BookmarkAccess> bookmarks;
+        // Keeps the computer awake while the batch runs.
+        std::shared_ptr<SleepInhibitor> sleepInhibitor;
+        // Told of the batch's end.
+        std::shared_ptr<BatchNotice> batchNotice;
         // A test's own source for a file; when it is empty or gives none,
         // the file is read from disk by the bytes of its path.
         OpenFile openFile;
@@ -49,7 +63,7 @@ public:
     // time waited move.
     static constexpr int figuresTickMs = 1000;
 
-    static std::shared_ptr<Batch> create(std::shared_ptr<TransferHost> host, Services services,
+    static std::shared_ptr<Batch> create(std::shared_ptr<UploadLink> link, Services services,
                                          std::function<void()> onChanged);
     Batch(const Batch&) = delete;
     Batch& operator=(const Batch&) = delete;
@@ -81,7 +95,7 @@ public:
     BatchSnapshot snapshot() const;
 
 private:
-    Batch(std::shared_ptr<TransferHost> host, Services services, std::function<void()> onChanged);
+    Batch(std::shared_ptr<UploadLink> link, Services services, std::function<void()> onChanged);
 
     QCoro::Task<> _sendFiles(std::shared_ptr<const Destination> destination,
                              QList<FileToSend> files);
@@ -96,6 +110,9 @@ private:
     static QCoro::Task<> _sumLengths(std::weak_ptr<Batch> batch, QList<QByteArray> paths,
                                      quint64 generation);
     std::shared_ptr<ChunkSource> _open(const FileToSend& file) const;
+    // A hold on sleep for the batch, or none.
+    SleepHold _holdSleep() const;
+    void _tellEnded(const BatchSummary& summary) const;
     void _appendLines(const QStringList& lines, bool sent);
     void _progress(qint64 sent, qint64 length);
     // Applies `change` and tells the owner; nothing at all after dispose.
@@ -105,7 +122,7 @@ private:
     void _startFigures(qint64 length);
     void _stopFigures();
 
-    std::shared_ptr<TransferHost> _host;
+    std::shared_ptr<UploadLink> _link;
     Services _services;
     std::function<void()> _onChanged;
     bool _alive = true;

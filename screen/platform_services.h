@@ -14,9 +14,10 @@
 
 class QWidget;
 
-// The platform services that the app reaches but does not implement: the
-// host registers real ones at start-up, tests register fakes where a real
-// one cannot run (no display to click a native panel, no DNS-SD daemon).
+// The platform services that the app uses but does not implement: the host
+// makes the real ones at start-up and hands them to the screen where it is
+// made; tests pass fakes where a real one cannot run (no display to click a
+// native panel, no DNS-SD daemon).
 
 // Announces one service by DNS-SD. Each operation completes when the
 // platform has done its part, or throws.
@@ -103,20 +104,17 @@ public:
     virtual QCoro::Task<> stopAccess(const QByteArray& bookmark) = 0;
 };
 
-// The one registry. The host fills the native halves at start-up in the
-// order broadcaster, drop target, file-open panel, then the sleep inhibitor
-// and the batch notice; the app's entry then installs the panel that the
-// send queue uses. The last two are optional: a batch runs the same without.
+// What the host registers at start-up, in the order broadcaster, drop
+// target, file-open panel, then the sleep inhibitor and the batch notice,
+// and hands once to the app's entry, which gives each part of the screen
+// what it uses. The last two are optional: a batch runs the same without.
 struct PlatformServices {
     BroadcasterFactory broadcaster;
     DropTargetFactory dropTarget;
-    // The native half, registered by the host.
+    // The native half of the panel; the app's entry makes the one panel of
+    // the run from it.
     std::function<std::shared_ptr<FileOpenPanel>()> nativeFilePanel;
-    // The panel the send queue uses, installed by the app's start-up step.
-    std::shared_ptr<FileOpenPanel> filePanel;
     std::shared_ptr<BookmarkAccess> bookmarks;
     std::shared_ptr<SleepInhibitor> sleepInhibitor;
     std::shared_ptr<BatchNotice> batchNotice;
-
-    static PlatformServices& instance();
 };

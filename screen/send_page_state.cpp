@@ -19,12 +19,16 @@ const QString onlyFolders = u"Solte arquivos no formato aceito pelo destino."_s;
 
 } // namespace
 
-std::shared_ptr<SendPageState> SendPageState::create(Options options)
+std::shared_ptr<SendPageState> SendPageState::create(Services services, Options options)
 {
-    return std::shared_ptr<SendPageState>(new SendPageState(std::move(options)));
+    return std::shared_ptr<SendPageState>(
+        new SendPageState(std::move(services), std::move(options)));
 }
 
-SendPageState::SendPageState(Options options) : _options(std::move(options)) {}
+SendPageState::SendPageState(Services services, Options options)
+    : _services(std::move(services)), _options(std::move(options))
+{
+}
 
 void SendPageState::initState()
 {
@@ -34,8 +38,18 @@ void SendPageState::initState()
             self->_onOwnerChanged();
     };
     _host = _options.makeHost ? _options.makeHost(onChanged) : TransferHost::create(onChanged);
-    _announcement = Announcement::create(_host, _options.random, onChanged);
-    _batch = Batch::create(_host, {_options.openFile, _options.clock}, onChanged);
+    // A failed start leaves the link closed for the run, so that no phone
+    // connects to a computer the window says is not announced.
+    auto onStartFailed = [weak] {
+        if (auto self = weak.lock())
+            launchDetached(self->_host->close());
+    };
+    _announcement = Announcement::create(
+        {_host, _services.broadcaster, _options.random, onChanged, onStartFailed});
+    _batch = Batch::create(_host,
+                           {_services.bookmarks, _services.sleepInhibitor, _services.batchNotice,
+                            _options.openFile, _options.clock},
+                           onChanged);
     _mounted = true;
     _announcement->start();
 }
@@ -171,7 +185,7 @@ QCoro::Task<> SendPageState::_selectFiles()
     // before it passes on.
     std::exception_ptr programmingError;
     try {
-        std::shared_ptr<FileOpenPanel> panel = PlatformServices::instance().filePanel;
+        const std::shared_ptr<FileOpenPanel>& panel = _services.filePanel;
         if (!panel)
             throw std::logic_error("no file-open panel is installed");
         FileFilter filter{pickerLabel, {}};

@@ -28,6 +28,19 @@ class TransferHost;
 // `alive()` tells whether the screen still is. It knows no widget.
 class SendPageState : public std::enable_shared_from_this<SendPageState> {
 public:
+    // The platform services the screen uses, from the host: the broadcaster
+    // for the announcement, the file-open panel for a pick, and for the
+    // batch the bookmark access, the sleep inhibitor and the batch's notice.
+    // A service that is missing shows where it is needed: no broadcaster is
+    // the start-up's failure, no panel a pick's.
+    struct Services {
+        BroadcasterFactory broadcaster;
+        std::shared_ptr<FileOpenPanel> filePanel;
+        std::shared_ptr<BookmarkAccess> bookmarks;
+        std::shared_ptr<SleepInhibitor> sleepInhibitor;
+        std::shared_ptr<BatchNotice> batchNotice;
+    };
+
     // Test seams; production code passes none.
     struct Options {
         Announcement::Random random; // the draw for the name
@@ -39,7 +52,7 @@ public:
     // Applies a whole view model to the widgets.
     using ApplyView = std::function<void(const SendPageViewModel&)>;
 
-    static std::shared_ptr<SendPageState> create(Options options = {});
+    static std::shared_ptr<SendPageState> create(Services services, Options options = {});
     SendPageState(const SendPageState&) = delete;
     SendPageState& operator=(const SendPageState&) = delete;
 
@@ -78,7 +91,7 @@ public:
     const std::shared_ptr<TransferHost>& host() const { return _host; }
 
 private:
-    explicit SendPageState(Options options);
+    SendPageState(Services services, Options options);
 
     QCoro::Task<> _selectFiles();
     void _dropFiles(const QList<DroppedItem>& items);
@@ -88,6 +101,7 @@ private:
     void _setFlags(const std::function<void(PageFlags&)>& change);
     void _onOwnerChanged();
 
+    Services _services;
     Options _options;
     std::shared_ptr<TransferHost> _host;
     std::shared_ptr<Announcement> _announcement;

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "control_port.h"
 #include "control_server.h"
 #include "destination.h"
 #include "transfer_timeouts.h"
+#include "upload_link.h"
 #include "upload_sender.h"
 
 #include <QString>
@@ -19,18 +21,24 @@
 // Always owned through a shared_ptr: its coroutines keep it alive across
 // their waits, so a screen that goes away mid-upload cannot pull it from
 // under them.
-class TransferHost : public std::enable_shared_from_this<TransferHost> {
+//
+// Its owners see it through the slice they may touch: the batch as an
+// UploadLink, the announcement as a ControlPort; only the screen that owns
+// it disconnects and closes it.
+class TransferHost : public UploadLink,
+                     public ControlPort,
+                     public std::enable_shared_from_this<TransferHost> {
 public:
     static std::shared_ptr<TransferHost> create(std::function<void()> onChanged,
                                                 TransferTimeouts timeouts = {});
-    ~TransferHost();
+    ~TransferHost() override;
     TransferHost(const TransferHost&) = delete;
     TransferHost& operator=(const TransferHost&) = delete;
 
     // Binds 0.0.0.0 on a port that the system picks and starts accepting.
     // Completes with that port. Throws SocketError when the bind fails, or
     // StateError("O aplicativo foi fechado.") when close() began meanwhile.
-    QCoro::Task<quint16> listen();
+    QCoro::Task<quint16> listen() override;
 
     // Drops the current connection, if any, and forgets device and destination.
     void disconnect();
@@ -43,9 +51,9 @@ public:
     QCoro::Task<QString> send(std::shared_ptr<const Destination> destination, QString name,
                               qint64 length, std::shared_ptr<ChunkSource> chunks,
                               std::shared_ptr<UploadCancellation> cancellation,
-                              std::function<void(qint64)> progress);
+                              std::function<void(qint64)> progress) override;
 
-    const std::shared_ptr<const Destination>& destination() const { return _destination; }
+    const std::shared_ptr<const Destination>& destination() const override { return _destination; }
     const std::optional<QString>& device() const { return _device; }
     bool closed() const { return _closed; }
     const std::set<HttpClient*>& clients() const { return _uploads.clients(); }

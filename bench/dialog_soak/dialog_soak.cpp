@@ -56,10 +56,24 @@ bool fail(const char* what)
     return false;
 }
 
+// The control port that the window's stand-in broadcaster was asked to
+// announce; a registration is a plain function, so it lands here.
+quint16 announcedPort = 0;
+
+// The file dialog that shows now, or none.
+QFileDialog* showingDialog()
+{
+    const auto all = QApplication::allWidgets();
+    for (QWidget* widget : all)
+        if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog && dialog->isVisible())
+            return dialog;
+    return nullptr;
+}
+
 // One round; false when something did not happen in time.
 bool round(int index, SendPageState& state, quint16 controlPort,
            std::unique_ptr<ScriptedPhone>& phone, std::unique_ptr<ScriptedHttpEndpoint>& endpoint,
-           int& uploads, SendPageView& view, QtFileOpenPanel& panel, const QTemporaryDir& files)
+           int& uploads, SendPageView& view, const QTemporaryDir& files)
 {
     if (!state.host()->connected()) {
         // The endpoint keeps a record of every request: a new one for each
@@ -86,9 +100,9 @@ bool round(int index, SendPageState& state, quint16 controlPort,
     if (!spinUntil([&] { return select->isEnabled(); }))
         return fail("the select button stayed disabled");
     select->click();
-    if (!spinUntil([&] { return panel.showing() && panel.showing()->isVisible(); }))
+    if (!spinUntil([] { return showingDialog() != nullptr; }))
         return fail("the dialog did not show");
-    QFileDialog* dialog = panel.showing();
+    QFileDialog* dialog = showingDialog();
     if (index % 3 == 2) {
         dialog->reject();
     } else {
@@ -135,27 +149,28 @@ int main(int argc, char** argv)
     // The real window, with the services it registers and the app it
     // starts, but for the broadcaster: no DNS-SD daemon here, and the soak
     // needs the control port it would announce.
-    QPointer<MainWindow> window = new MainWindow;
-    quint16 controlPort = 0;
-    PlatformServices::instance().broadcaster = [&controlPort](const QString&, const QString&,
-                                                              quint16 port) {
-        controlPort = port;
-        return std::make_unique<InstantBroadcaster>();
+    QList<MainWindow::Registration> registrations = MainWindow::registrations();
+    registrations.first().install = [](PlatformServices& services) {
+        services.broadcaster = [](const QString&, const QString&, quint16 port) {
+            announcedPort = port;
+            return std::make_unique<InstantBroadcaster>();
+        };
     };
+    QPointer<MainWindow> window = new MainWindow(registrations);
     window->show();
     SendPage* page = nullptr;
     if (!spinUntil([&] {
             page = window->findChild<SendPage*>();
-            return page && controlPort != 0;
+            return page && announcedPort != 0;
         })) {
         fail("the screen did not start");
         return 1;
     }
-    auto* panel = dynamic_cast<QtFileOpenPanel*>(PlatformServices::instance().filePanel.get());
+    const quint16 controlPort = announcedPort;
     SendPageView* view = window->findChild<SendPageView*>();
     const std::shared_ptr<SendPageState> state = page->state();
-    if (!panel || !view || !state) {
-        fail("the window holds no file panel or view");
+    if (!view || !state) {
+        fail("the window holds no view");
         return 1;
     }
     {
@@ -170,7 +185,7 @@ int main(int argc, char** argv)
         qint64 nextReport = 0;
         int rounds = 0;
         while (clock.elapsed() < seconds * 1000LL) {
-            if (!round(rounds, *state, controlPort, phone, endpoint, uploads, *view, *panel, files))
+            if (!round(rounds, *state, controlPort, phone, endpoint, uploads, *view, files))
                 return 1;
             ++rounds;
             const qint64 now = clock.elapsed();

@@ -126,7 +126,8 @@ int main(int argc, char** argv)
     }
 
     quint16 controlPort = 0;
-    PlatformServices::instance().broadcaster = [&](const QString&, const QString&, quint16 port) {
+    SendPage::Services services;
+    services.state.broadcaster = [&](const QString&, const QString&, quint16 port) {
         controlPort = port;
         return std::make_unique<InstantBroadcaster>();
     };
@@ -135,7 +136,7 @@ int main(int argc, char** argv)
     auto frame = std::make_unique<QWidget>();
     auto* layout = new QVBoxLayout(frame.get());
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* page = new SendPage(frame.get());
+    auto* page = new SendPage(services, frame.get());
     layout->addWidget(page);
     frame->resize(parser.value(widthOption).toInt(), 800);
     frame->show();
@@ -209,7 +210,6 @@ int main(int argc, char** argv)
     phone.hangUp();
     frame.reset();
     spinFor(std::chrono::milliseconds(100));
-    PlatformServices::instance() = {};
     if (cpuRatio > maxRatio || wallRatio > maxRatio) {
         std::printf("FAIL: last/first above %.2f\n", maxRatio);
         return 1;

@@ -38,11 +38,12 @@ int main(int argc, char** argv)
     const QString path = args.at(2);
 
     quint16 controlPort = 0;
-    PlatformServices::instance().broadcaster = [&](const QString&, const QString&, quint16 port) {
+    SendPageState::Services services;
+    services.broadcaster = [&](const QString&, const QString&, quint16 port) {
         controlPort = port;
         return std::make_unique<NoBroadcaster>();
     };
-    auto state = SendPageState::create();
+    auto state = SendPageState::create(services);
     int builds = 0;
     int batchBuilds = 0;
     int percentSteps = 0;
@@ -98,7 +99,5 @@ int main(int argc, char** argv)
     });
     poll.start();
     QTimer::singleShot(600000, [] { QCoreApplication::exit(1); });
-    const int status = QCoreApplication::exec();
-    PlatformServices::instance() = {};
-    return status;
+    return QCoreApplication::exec();
 }

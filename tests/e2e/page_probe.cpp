@@ -44,12 +44,15 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         draws.append(QByteArray(argv[i]).toUInt());
 
-    registerDnssdBroadcaster(PlatformServices::instance());
+    PlatformServices registered;
+    registerDnssdBroadcaster(registered);
+    SendPageState::Services services;
+    services.broadcaster = registered.broadcaster;
     SendPageState::Options options;
     options.random = [draws](quint32 bound) mutable {
         return draws.isEmpty() ? QRandomGenerator::system()->bounded(bound) : draws.takeFirst();
     };
-    std::shared_ptr<SendPageState> state = SendPageState::create(options);
+    std::shared_ptr<SendPageState> state = SendPageState::create(services, options);
     QString shown;
     QElapsedTimer sinceStart;
     state->attachView([&shown, &sinceStart, raw = state.get()](const SendPageViewModel&) {

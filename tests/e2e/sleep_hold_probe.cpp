@@ -56,7 +56,7 @@ public:
     // and names the library. False, with a line on stderr, when any of it fails.
     bool start()
     {
-        PlatformServices& services = PlatformServices::instance();
+        PlatformServices services;
         registerDnssdBroadcaster(services);
         // The real broadcaster, whose port the phone needs to connect.
         BroadcasterFactory announce = services.broadcaster;
@@ -67,7 +67,8 @@ public:
         };
         registerSleepInhibitor(services);
 
-        _state = SendPageState::create();
+        _state = SendPageState::create(
+            {services.broadcaster, {}, {}, services.sleepInhibitor, services.batchNotice});
         _state->attachView([this](const SendPageViewModel& model) { shown(model); });
         _state->initState();
         if (!spinUntil([this] { return _state->announcement().announced; }, 15s))
@@ -223,7 +224,5 @@ int main(int argc, char** argv)
             status = QCoreApplication::exec();
         }
     }
-    // The services hold bus connections: they end before the application.
-    PlatformServices::instance() = {};
     return status;
 }

@@ -8,6 +8,7 @@
 #include "scripted_phone.h"
 #include "send_page.h"
 #include "send_page_state.h"
+#include "send_page_view.h"
 #include "task_wait.h"
 #include "transfer_host.h"
 #include "zelvora_pro_envio.h"
@@ -64,22 +65,12 @@ TEST(MainWindow, KeepsItsFrameRegistersServicesAndStartsTheAppNextTurn)
 {
     QTemporaryDir dir;
     qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + dir.filePath(u"no-bus"_s).toUtf8());
-    const PlatformServices saved = PlatformServices::instance();
-    PlatformServices::instance() = {};
-
     QPointer<MainWindow> window = new MainWindow;
     // The frame it was given, not the one it ended with: installing the
     // container must not have changed it.
     EXPECT_EQ(window->geometry().size(), MainWindow::initialSize(window->screen()));
-    auto& services = PlatformServices::instance();
-    EXPECT_TRUE(services.broadcaster);
-    EXPECT_TRUE(services.dropTarget);
-    EXPECT_TRUE(services.nativeFilePanel);
-    EXPECT_TRUE(services.sleepInhibitor);
-    EXPECT_TRUE(services.batchNotice);
     // The app's entry has not run yet: it runs on the next loop turn.
     EXPECT_EQ(window->findChild<ZelvoraProEnvio*>(), nullptr);
-    EXPECT_EQ(services.filePanel, nullptr);
 
     window->show();
     // The root and its screen come in the same turn; the wait is for the
@@ -91,7 +82,8 @@ TEST(MainWindow, KeepsItsFrameRegistersServicesAndStartsTheAppNextTurn)
     }));
     EXPECT_NE(window->findChild<ZelvoraProEnvio*>(), nullptr);
     EXPECT_EQ(window->geometry().size(), MainWindow::initialSize(window->screen()));
-    EXPECT_NE(services.filePanel, nullptr);
+    // The view was given the host's drop target.
+    EXPECT_NE(page->view()->dropTarget(), nullptr);
     EXPECT_EQ(window->windowTitle(), u"Zelvora Pro · Envio"_s);
     std::shared_ptr<SendPageState> state = page->state();
     ASSERT_NE(state, nullptr);
@@ -105,7 +97,6 @@ TEST(MainWindow, KeepsItsFrameRegistersServicesAndStartsTheAppNextTurn)
     EXPECT_FALSE(state->alive());
     EXPECT_TRUE(state->host()->closed());
     ASSERT_TRUE(endScreen(state));
-    PlatformServices::instance() = saved;
 }
 
 // The services are registered broadcaster first, then the drop target, then

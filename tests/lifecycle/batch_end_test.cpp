@@ -20,8 +20,8 @@ class BatchEnd : public BatchOverPhone {
 protected:
     void SetUp() override
     {
-        PlatformServices::instance().sleepInhibitor = inhibitor;
-        PlatformServices::instance().batchNotice = notice;
+        services.sleepInhibitor = inhibitor;
+        services.batchNotice = notice;
         // The first file can stop for good after 4 of its 10 bytes, so that
         // a cancel finds it below 100 %.
         opener = [this](const QString& path) -> std::shared_ptr<ChunkSource> {
@@ -33,13 +33,6 @@ protected:
             return FileChunkSource::open(path);
         };
         BatchOverPhone::SetUp();
-    }
-
-    void TearDown() override
-    {
-        BatchOverPhone::TearDown();
-        PlatformServices::instance().sleepInhibitor = nullptr;
-        PlatformServices::instance().batchNotice = nullptr;
     }
 
     void dropFiles(const QStringList& names) { screen->state->dropped(filesNamed(names, 10)); }

@@ -29,7 +29,7 @@ protected:
     {
         SendPageState::Options options;
         options.random = [this](quint32) { return draws++ == 0 ? 427u : 1000u + draws - 1; };
-        state = SendPageState::create(options);
+        state = SendPageState::create(services(), options);
         state->attachView([this](const SendPageViewModel& model) {
             frames.append(model);
             clashesAtFrame.append(script->count(u"conflict"_s));

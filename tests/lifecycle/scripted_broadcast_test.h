@@ -18,17 +18,16 @@ inline const QString startFailed =
 // the start-up finished: the state is then held by the test alone.
 class ScriptedBroadcastTest : public ::testing::Test {
 protected:
-    void SetUp() override { previous = installFakeBroadcaster(script); }
-
     void TearDown() override
     {
         for (auto& step : script->steps)
             step.hold = false;
         EXPECT_TRUE(endScreen(state)) << "a wait of the start-up never ended";
-        PlatformServices::instance().broadcaster = previous;
     }
 
+    // The screen's services, its broadcaster the scripted one.
+    SendPageState::Services services() const { return {fakeBroadcaster(script), {}, {}, {}, {}}; }
+
     std::shared_ptr<BroadcastScript> script = std::make_shared<BroadcastScript>();
-    BroadcasterFactory previous;
     std::shared_ptr<SendPageState> state;
 };

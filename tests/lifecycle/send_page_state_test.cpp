@@ -17,7 +17,7 @@ namespace {
 // Starts the state with a seeded draw, and reads the broadcaster's journal.
 class Lifecycle : public ScriptedBroadcastTest {
 protected:
-    void start(quint32 draw = 427)
+    void start(quint32 draw = 427, bool withBroadcaster = true)
     {
         SendPageState::Options options;
         options.random = [this, draw](quint32 bound) {
@@ -28,7 +28,10 @@ protected:
             onChanged = callback;
             return TransferHost::create(callback);
         };
-        state = SendPageState::create(options);
+        SendPageState::Services given = services();
+        if (!withBroadcaster)
+            given.broadcaster = nullptr;
+        state = SendPageState::create(std::move(given), options);
         state->attachView([](const SendPageViewModel&) {});
         state->initState();
     }
@@ -183,10 +186,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, StartFailure,
 // application-wide handler instead of passing for a network failure.
 TEST_F(Lifecycle, MissingBroadcasterReachesTheHandlerAfterClosing)
 {
-    PlatformServices::instance().broadcaster = nullptr;
     std::exception_ptr caught;
     setUncaughtHandler([&caught](std::exception_ptr failure) { caught = failure; });
-    start();
+    start(427, false);
     ASSERT_TRUE(spinUntil([&] { return caught != nullptr; }));
     setUncaughtHandler(nullptr);
     EXPECT_THROW(std::rethrow_exception(caught), std::logic_error);
@@ -249,7 +251,7 @@ TEST_F(Lifecycle, SystemDrawGivesANameOfFourDigits)
 {
     const QRegularExpression pattern(u"^Mac [0-9]{4}$"_s);
     for (int i = 0; i < 20; ++i) {
-        auto drawn = SendPageState::create();
+        auto drawn = SendPageState::create(services());
         drawn->initState();
         EXPECT_TRUE(pattern.match(drawn->announcement().name).hasMatch())
             << drawn->announcement().name.toStdString();

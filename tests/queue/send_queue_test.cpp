@@ -56,16 +56,14 @@ class QueueTest : public BatchOverPhone {
 protected:
     void SetUp() override
     {
-        PlatformServices::instance().filePanel = panel;
-        PlatformServices::instance().bookmarks = bookmarks;
+        services.filePanel = panel;
+        services.bookmarks = bookmarks;
         BatchOverPhone::SetUp();
     }
 
     void TearDown() override
     {
         BatchOverPhone::TearDown();
-        PlatformServices::instance().filePanel = nullptr;
-        PlatformServices::instance().bookmarks = nullptr;
         setUncaughtHandler(nullptr);
     }
 
@@ -650,9 +648,17 @@ TEST_F(QueueTest, ProgrammingErrorFromThePanelPassesOnAfterPickingEnds)
 // A panel that was never installed is a wiring mistake, not something the
 // user can act on: it reaches the application-wide handler and never reads
 // as "Não foi possível abrir o seletor de arquivos.".
-TEST_F(QueueTest, MissingPanelReachesTheHandlerAndAddsNoLine)
+class QueueWithoutPanel : public QueueTest {
+protected:
+    void SetUp() override
+    {
+        panel = nullptr;
+        QueueTest::SetUp();
+    }
+};
+
+TEST_F(QueueWithoutPanel, MissingPanelReachesTheHandlerAndAddsNoLine)
 {
-    PlatformServices::instance().filePanel = nullptr;
     std::exception_ptr failure;
     setUncaughtHandler([&failure](std::exception_ptr caught) { failure = caught; });
     screen->state->selectPressed();

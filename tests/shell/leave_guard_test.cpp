@@ -31,15 +31,14 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(folder.isValid());
-        PlatformServices::instance().broadcaster = [this](const QString&, const QString&,
-                                                          quint16 port) {
+        services.broadcaster = [this](const QString&, const QString&, quint16 port) {
             controlPort = port;
             return std::make_unique<InstantBroadcaster>();
         };
         window = new QWidget;
         window->setAttribute(Qt::WA_DeleteOnClose);
         new QVBoxLayout(window);
-        appMain(window);
+        appMain(window, services);
         window->show();
         guarded = window;
         root = window->findChild<ZelvoraProEnvio*>();
@@ -56,7 +55,6 @@ protected:
     {
         delete guarded.data();
         endScreen(state);
-        PlatformServices::instance().broadcaster = nullptr;
     }
 
     void startHeldBatch()
@@ -85,6 +83,7 @@ protected:
     ScriptedHttpEndpoint endpoint;
     ScriptedPhone phone;
     quint16 controlPort = 0;
+    PlatformServices services;
     QWidget* window = nullptr;
     QPointer<QWidget> guarded;
     ZelvoraProEnvio* root = nullptr;

@@ -46,36 +46,32 @@ public:
     QCoro::Task<QStringList> pickMany(const FileFilter&) override { co_return QStringList{}; }
 };
 
-// The app's widgets with a fake broadcaster that announces at once; the
-// registry is restored afterwards.
+// The app's widgets with a fake broadcaster that announces at once.
 class Shell : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        saved = PlatformServices::instance();
-        installFakeBroadcaster(script);
-    }
+    void SetUp() override { services.broadcaster = fakeBroadcaster(script); }
     void TearDown() override
     {
-        // Let the disposed states finish their waits before the registry goes back.
+        // Let the disposed states finish their waits before the fakes go.
         spinFor(std::chrono::milliseconds(20));
-        PlatformServices::instance() = saved;
     }
+    SendPage::Services pageServices() const { return {{services.broadcaster, {}, {}, {}, {}}, {}}; }
+
     std::shared_ptr<BroadcastScript> script = std::make_shared<BroadcastScript>();
-    PlatformServices saved;
+    PlatformServices services;
 };
 
 TEST_F(Shell, SendPageStartsItsStateAndDisposesItOnDestruction)
 {
-    auto page = std::make_unique<SendPage>();
+    auto page = std::make_unique<SendPage>(pageServices());
     std::shared_ptr<SendPageState> state = page->state();
     EXPECT_TRUE(state->alive());
     EXPECT_GE(state->builds(), 1) << "the first build follows initState";
     EXPECT_TRUE(state->announcement().name.startsWith(u"Mac "_s));
     ASSERT_TRUE(spinUntil([&] { return state->announcement().announced; }));
 
-    // createState gives a fresh state with every field at its initial value.
-    auto fresh = page->createState();
+    // A fresh state has every field at its initial value.
+    auto fresh = SendPageState::create(pageServices().state);
     EXPECT_NE(fresh, state);
     EXPECT_FALSE(fresh->alive());
     EXPECT_EQ(fresh->host(), nullptr);
@@ -104,7 +100,7 @@ TEST_F(Shell, RootHasTheTitleThemeAndLocaleWhateverTheSystem)
     // A light system palette and another language beforehand change nothing.
     QApplication::setPalette(QPalette(Qt::white));
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
-    ZelvoraProEnvio root;
+    ZelvoraProEnvio root(pageServices());
     EXPECT_EQ(root.windowTitle(), u"Zelvora Pro · Envio"_s);
     EXPECT_EQ(QLocale().name(), u"en_US"_s);
     EXPECT_EQ(QApplication::style()->name().toLower(), u"fusion"_s);
@@ -159,11 +155,12 @@ class FilePanelRegistration : public Shell, public ::testing::WithParamInterface
 TEST_P(FilePanelRegistration, InstallsOrWarnsOnceAndGoesOn)
 {
     const PanelCase& c = GetParam();
-    PlatformServices::instance().nativeFilePanel = c.native;
-    PlatformServices::instance().filePanel = nullptr;
+    services.nativeFilePanel = c.native;
+    std::shared_ptr<FileOpenPanel> panel;
+    capturedStderr([&] { panel = registerFilePanel(services); });
+    EXPECT_EQ(panel != nullptr, c.installed);
     QWidget frame;
-    const QString log = QString::fromUtf8(capturedStderr([&] { appMain(&frame); }));
-    EXPECT_EQ(PlatformServices::instance().filePanel != nullptr, c.installed);
+    const QString log = QString::fromUtf8(capturedStderr([&] { appMain(&frame, services); }));
     if (*c.logged) {
         EXPECT_EQ(log.count(u'\n'), 1) << log.toStdString();
         EXPECT_TRUE(log.contains(u"file-open panel"_s)) << log.toStdString();

@@ -201,17 +201,18 @@ TEST_F(DropTargetTest, LeaveIsReportedOncePerEnter)
     EXPECT_EQ(reports.exited, 1);
 }
 
-// Through the registry the view puts a target on its drop zone: a drag over
-// a zone that takes drops highlights it, and a drag leaving ends that.
+// Given the host's drop target, the view puts one on its drop zone: a drag
+// over a zone that takes drops highlights it, and a drag leaving ends that.
 TEST_F(DropTargetTest, ViewWiresTheZoneToTheScreen)
 {
-    registerFileDropTarget(PlatformServices::instance());
+    PlatformServices services;
+    registerFileDropTarget(services);
     {
         ScreenHarness screen;
         ASSERT_TRUE(screen.started);
         ASSERT_TRUE(screen.connectPhone());
         ASSERT_TRUE(screen.sendTarget(9));
-        SendPageView view;
+        SendPageView view(services.dropTarget);
         SendPage::bind(view, screen.state);
         screen.state->build();
         view.resize(680, 900);
@@ -235,7 +236,6 @@ TEST_F(DropTargetTest, ViewWiresTheZoneToTheScreen)
         EXPECT_FALSE(enter(zone, data.get()));
         EXPECT_FALSE(screen.state->flags().dragging);
     }
-    PlatformServices::instance().dropTarget = nullptr;
 }
 
 } // namespace

@@ -44,8 +44,9 @@ bool tabTo(SendPageView& view, QPushButton& button)
 TEST(Keyboard, TabReachesSelectAndEnterOpensThePanel)
 {
     auto panel = std::make_shared<FakePanel>();
-    PlatformServices::instance().filePanel = panel;
-    ScreenHarness screen;
+    SendPageState::Services services;
+    services.filePanel = panel;
+    ScreenHarness screen({}, services);
     ASSERT_TRUE(screen.started);
     ASSERT_TRUE(screen.connectPhone());
     ASSERT_TRUE(screen.sendTarget(9));
@@ -57,7 +58,6 @@ TEST(Keyboard, TabReachesSelectAndEnterOpensThePanel)
     QTest::keyClick(&select, Qt::Key_Return);
     EXPECT_TRUE(spinUntil([&] { return panel->multiples == 1; }));
     EXPECT_TRUE(spinUntil([&] { return !screen.state->flags().picking; }));
-    PlatformServices::instance().filePanel = nullptr;
 }
 
 // A whole batch and its retry with keys alone: Enter on the select button
@@ -77,10 +77,11 @@ TEST(Keyboard, ABatchAndItsRetryWithKeysAlone)
     }
     auto panel = std::make_shared<FakePanel>();
     panel->answer = paths;
-    PlatformServices::instance().filePanel = panel;
+    SendPageState::Services services;
+    services.filePanel = panel;
     ScriptedHttpEndpoint endpoint;
     endpoint.script(1, {507, "Sem espaço"});
-    ScreenHarness screen;
+    ScreenHarness screen({}, services);
     ASSERT_TRUE(screen.started);
     ASSERT_TRUE(screen.connectPhone());
     ASSERT_TRUE(screen.sendTarget(endpoint.port()));
@@ -103,7 +104,6 @@ TEST(Keyboard, ABatchAndItsRetryWithKeysAlone)
     EXPECT_EQ(screen.batch().log, QStringList{u"b.mp3 · ok"_s});
     EXPECT_TRUE(screen.batch().notSent.isEmpty());
     EXPECT_EQ(panel->multiples, 1);
-    PlatformServices::instance().filePanel = nullptr;
 }
 
 TEST(Keyboard, EscapeClosesThePanelWithoutAChoice)

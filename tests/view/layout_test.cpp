@@ -149,12 +149,16 @@ void expectTreeLaidOut(const QWidget* parent)
 // announcement that succeeds at once; a test then shows a scenario in it.
 class LayoutWindow {
 public:
-    LayoutWindow() : _saved(PlatformServices::instance())
+    LayoutWindow()
     {
-        window = new MainWindow;
-        PlatformServices::instance().broadcaster = [](const QString&, const QString&, quint16) {
-            return std::make_unique<InstantBroadcaster>();
+        // The platform's services, but for an announcement that succeeds at once.
+        QList<MainWindow::Registration> registrations = MainWindow::registrations();
+        registrations.first().install = [](PlatformServices& services) {
+            services.broadcaster = [](const QString&, const QString&, quint16) {
+                return std::make_unique<InstantBroadcaster>();
+            };
         };
+        window = new MainWindow(registrations);
         opened = window->size();
         window->show();
         started = spinUntil([this] { return window->findChild<SendPage*>() != nullptr; }) &&
@@ -167,7 +171,6 @@ public:
             window->close();
             spinUntil([this] { return window.isNull(); });
         }
-        PlatformServices::instance() = _saved;
     }
 
     LayoutWindow(const LayoutWindow&) = delete;
@@ -202,9 +205,6 @@ public:
     QPointer<MainWindow> window;
     QSize opened;
     bool started = false;
-
-private:
-    PlatformServices _saved;
 };
 
 class Layout : public ::testing::TestWithParam<std::tuple<ScreenScenario, LayoutSize>> {};
