@@ -8,6 +8,11 @@ QString FileToSend::baseName() const
     return slash < 0 ? path : path.mid(slash + 1);
 }
 
+QString FileToSend::lineName() const
+{
+    return relativeName.isEmpty() ? baseName() : relativeName;
+}
+
 QByteArray FileToSend::pathToOpen() const
 {
     return nativePath.isEmpty() ? QFile::encodeName(path) : nativePath;
