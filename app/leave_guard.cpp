@@ -11,6 +11,15 @@ LeaveGuard::LeaveGuard(QWidget* window, std::function<bool()> running)
     : QObject(window), _window(window), _running(std::move(running))
 {
     window->installEventFilter(this);
+    _batchCheck.setInterval(batchCheckMs);
+    connect(&_batchCheck, &QTimer::timeout, this, [this] {
+        if (!_asking) {
+            _batchCheck.stop();
+        } else if (!_running() && !_leaving) {
+            _batchCheck.stop();
+            _asking->close();
+        }
+    });
 }
 
 const QString& LeaveGuard::question()
@@ -59,6 +68,7 @@ void LeaveGuard::_ask()
     box->setDefaultButton(stay);
     box->setEscapeButton(stay);
     _asking = box;
+    _batchCheck.start();
     connect(leave, &QPushButton::clicked, this, [this] {
         _leaving = true;
         // After the box has gone: closing the window from inside its own

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <functional>
 
 class QMessageBox;
@@ -12,7 +13,9 @@ class QWidget;
 // choice. With no batch running the window closes at once, as ever. The
 // platform's quit action (Cmd+Q on macOS) reaches the window as the same
 // close. The question does not block the event loop: the close is held
-// back, and made again once the user chooses to leave.
+// back, and made again once the user chooses to leave. A question whose
+// batch ends while it shows has nothing left to ask: it closes itself and
+// the window stays.
 class LeaveGuard : public QObject {
     Q_OBJECT
 public:
@@ -23,6 +26,9 @@ public:
     static const QString& question();
     static const QString& leaveLabel();
     static const QString& stayLabel();
+
+    // How often the question looks whether its batch still runs.
+    static constexpr int batchCheckMs = 100;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -35,4 +41,7 @@ private:
     // Set once the user chose to leave: the next close goes through.
     bool _leaving = false;
     QPointer<QMessageBox> _asking;
+    // Runs while the question shows. The screen tells only its view of its
+    // changes, and the question must follow the batch whichever way it ends.
+    QTimer _batchCheck;
 };

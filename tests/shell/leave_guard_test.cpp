@@ -119,6 +119,23 @@ TEST_F(LeaveGuardTest, ContinuingIsTheDefaultAndKeepsTheBatch)
     EXPECT_EQ(state->batch().log, QStringList{u"a.mp3 · ok"_s});
 }
 
+// The batch ends while the question shows: there is nothing left to ask.
+TEST_F(LeaveGuardTest, TheQuestionClosesWhenItsBatchEnds)
+{
+    startHeldBatch();
+    EXPECT_FALSE(window->close());
+    ASSERT_TRUE(spinUntil([&] { return question() && question()->isVisible(); }));
+    endpoint.release();
+    ASSERT_TRUE(spinUntil([&] { return !state->batch().running; }));
+    EXPECT_TRUE(spinUntil([&] { return question() == nullptr; }, std::chrono::seconds(2)))
+        << "the question stayed over a finished batch";
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(state->batch().log, QStringList{u"a.mp3 · ok"_s});
+    // The window then closes at once, as with no batch.
+    EXPECT_TRUE(window->close());
+    EXPECT_TRUE(spinUntil([&] { return guarded.isNull(); }));
+}
+
 TEST_F(LeaveGuardTest, LeavingCancelsTheBatchAndClosesTheWindow)
 {
     startHeldBatch();
