@@ -28,6 +28,13 @@ QString ElidedLabelAccessible::text(QAccessible::Text kind) const
 {
     if (kind == QAccessible::Name)
         return _label()->fullText();
+    // Qt falls back to the tooltip for the description, and the tooltip of a
+    // label that cuts its text is that text: a screen reader would read it
+    // twice. Only a description of its own adds something.
+    if (kind == QAccessible::Description) {
+        const QString given = widget()->accessibleDescription();
+        return given == _label()->fullText() ? QString() : given;
+    }
     return QAccessibleWidget::text(kind);
 }
 

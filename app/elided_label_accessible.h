@@ -5,8 +5,8 @@
 class ElidedLabel;
 
 // What assistive technology reads of an ElidedLabel: its full text, not the
-// part that fits, in the role of a label, or of an alert when the label
-// carries one.
+// part that fits, once, in the role of a label, or of an alert when the
+// label carries one.
 class ElidedLabelAccessible : public QAccessibleWidget {
 public:
     explicit ElidedLabelAccessible(ElidedLabel* label);

@@ -347,6 +347,11 @@ TEST_P(Spoken, EveryShownTextIsItsAccessibleName)
         QWidget& widget = viewPart<QWidget>(view, QString::fromUtf16(name));
         if (widget.isVisibleTo(&view)) {
             EXPECT_EQ(spoken(&widget), text) << QString::fromUtf16(name).toStdString();
+            // Read once: a description that says the name again is read twice.
+            EXPECT_NE(
+                QAccessible::queryAccessibleInterface(&widget)->text(QAccessible::Description),
+                text)
+                << QString::fromUtf16(name).toStdString();
             ++read;
         }
     }
