@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-cmake --preset release -DZELVORA_TESTS=OFF -DZELVORA_BENCH=OFF -DZELVORA_FUZZ=OFF
+cmake --preset release
 cmake --build --preset release -j "$(nproc)" --target Zelvora_Pro_Envio
 scripts/dnssd_hint.sh
 exec build/release/host/Zelvora_Pro_Envio

@@ -7,6 +7,7 @@ scripts/install-deps.sh
 git ls-files -z '*.h' '*.cpp' | xargs -0 clang-format-14 --dry-run -Werror
 # What the macOS bundle compiles must not use anything only Linux has.
 scripts/check_macos_sources.sh
-cmake --preset asan
+# Every test and benchmark, whatever an earlier configure left in the cache.
+cmake --preset asan -DZELVORA_TESTS=ON -DZELVORA_BENCH=ON -DZELVORA_FUZZ=ON
 cmake --build --preset asan -j "$(nproc)"
 ctest --preset asan -j "$(nproc)" "$@"

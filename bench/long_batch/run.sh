@@ -9,17 +9,18 @@
 # wall, for the first, middle and last 100 files and the ratio last/first.
 # A busy machine moves single rounds by a third or more, so the verdict is
 # on the median of the rounds' ratios: the script fails when the median
-# CPU or wall ratio is above 1.5. Uses the release build in build/release.
+# CPU or wall ratio is above 1.5. Uses the release build with the benchmarks
+# in build/release-bench.
 set -euo pipefail
 # shellcheck source=../nginx_receiver.sh
 . "$(dirname "$0")/../nginx_receiver.sh"
 
 root="$(cd "$(dirname "$0")/../.." && pwd)"
-build="$root/build/release"
+build="$root/build/release-bench"
 files=${1:-2000}
 rounds=${ROUNDS:-3}
 bound=1.5
-cmake --preset release -S "$root" >/dev/null
+cmake --preset release-bench -S "$root" >/dev/null
 cmake --build "$build" --target long_batch_bench -j8 >/dev/null
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/long-batch-bench.XXXXXX")"

@@ -14,7 +14,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="$root/build/redraws-release"
 size_gib=${1:-4}
-cmake --preset release -S "$root" -B "$build" >/dev/null
+cmake --preset release-bench -S "$root" -B "$build" >/dev/null
 cmake --build "$build" --target redraw_count -j8 >/dev/null
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/redraws-bench.XXXXXX")"

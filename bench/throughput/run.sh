@@ -19,7 +19,7 @@ set -euo pipefail
 
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="$root/build/upload-release"
-cmake --preset release -S "$root" -B "$build" >/dev/null
+cmake --preset release-bench -S "$root" -B "$build" >/dev/null
 cmake --build "$build" --target upload_driver raw_tcp_send -j8 >/dev/null
 driver="$build/bench/throughput/upload_driver"
 raw="$build/bench/throughput/raw_tcp_send"

@@ -20,7 +20,7 @@ root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="$root/build/time-left-release"
 size_mib=${1:-2048}
 rate_mbit=${2:-200}
-cmake --preset release -S "$root" -B "$build" >/dev/null
+cmake --preset release-bench -S "$root" -B "$build" >/dev/null
 cmake --build "$build" --target time_left_driver -j8 >/dev/null
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/time-left-bench.XXXXXX")"
