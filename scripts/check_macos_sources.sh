@@ -1,16 +1,22 @@
 #!/usr/bin/env bash
-# Fails when a source that the macOS bundle compiles still uses something
+# Fails when a source that the macOS build compiles still uses something
 # only Linux has, once its conditional blocks are resolved as on macOS.
 #
-# We build and test on Linux only, so nothing else notices: every C++ source
-# of the application outside host/linux/ goes through unifdef with the
-# conditions a macOS compiler sees, and what survives is searched for the
-# Linux-only names below. Comments are dropped first, so that code may say
-# why it avoids them.
+# We build and test on Linux only, so nothing else notices. Which files the
+# macOS build compiles is not a list kept here: scripts/macos_sources.cmake
+# reads the project's CMake files as a macOS configure does and names every
+# source a target gets there, and from those this follows every header they
+# include (in quotes, found next to the file or in a target's include
+# directories). Each file goes through unifdef with the conditions a macOS
+# compiler sees, and what survives is searched for the Linux-only names
+# below; only the includes that survive are followed. Comments are dropped
+# first, so that code may say why it avoids them.
 #
 # Lines keep their numbers (-l, and comments keep their line feeds).
 #
-# Usage: scripts/check_macos_sources.sh [FILE...]  (default: the bundle's sources)
+# Usage: scripts/check_macos_sources.sh [FILE...]
+#   (default: what the macOS build compiles; FILEs are checked with the
+#   headers they include). CHECK_MACOS_LIST=1 lists the files checked.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -45,15 +51,61 @@ headers+='|features\.h|mntent\.h|sys/sysmacros\.h'
 # /proc is Linux's view of processes; macOS has none (sysctl, proc_pidinfo).
 paths='"/proc/'
 
+root=$PWD
+listing=$(cmake -DROOT="$root" -P scripts/macos_sources.cmake 2>&1) || {
+    printf '%s\n' "$listing" >&2
+    echo "scripts/macos_sources.cmake could not read the build as macOS would" >&2
+    exit 2
+}
+sources=() includes=()
+while read -r kind path; do
+    # Sources made in the build tree are none of ours.
+    [[ $path == "$root"/* ]] || continue
+    case $kind in
+    source)
+        [ -f "$path" ] || {
+            echo "${path#"$root"/}: named by the build but missing" >&2
+            exit 2
+        }
+        sources+=("$(realpath -m --relative-to="$root" "$path")")
+        ;;
+    include) includes+=("$(realpath -m --relative-to="$root" "$path")") ;;
+    *)
+        printf '%s\n' "$listing" >&2
+        echo "scripts/macos_sources.cmake said something unexpected" >&2
+        exit 2
+        ;;
+    esac
+done <<<"$listing"
+[ ${#sources[@]} -gt 0 ] || {
+    echo "scripts/macos_sources.cmake named no sources" >&2
+    exit 2
+}
 if [ $# -gt 0 ]; then
-    files=("$@")
+    queue=("$@")
 else
-    mapfile -t files < <(git ls-files -- 'transfer/*' 'screen/*' 'app/*' 'host/*' |
-        grep -E '\.(h|cpp|mm)$' | grep -v '^host/linux/')
+    queue=("${sources[@]}")
 fi
 
+# The file that `#include "NAME"` in FILE reads: next to FILE, else in the
+# first include directory that has it; nothing for a generated or system one.
+find_header() {
+    local dir
+    for dir in "$(dirname "$1")" "${includes[@]}"; do
+        if [ -f "$dir/$2" ]; then
+            realpath --relative-to="$root" "$dir/$2"
+            return
+        fi
+    done
+}
+
+declare -A seen=()
 status=0
-for file in "${files[@]}"; do
+while [ ${#queue[@]} -gt 0 ]; do
+    file=${queue[0]}
+    queue=("${queue[@]:1}")
+    [ -z "${seen[$file]:-}" ] || continue
+    seen[$file]=1
     # unifdef exits 1 when it changed something, 2 on trouble. It does not
     # know C++ raw strings; for a file with one it reads the lines as plain
     # text (-t), which only directives inside comments could mislead.
@@ -68,8 +120,17 @@ for file in "${files[@]}"; do
         printf '%s\n' "$hits" | sed "s|^|$file:|"
         status=1
     fi
+    while read -r name; do
+        header=$(find_header "$file" "$name")
+        if [ -n "$header" ]; then
+            queue+=("$header")
+        fi
+    done < <(printf '%s\n' "$code" | sed -nE 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"([^"]+)".*/\1/p')
 done
 if [ $status -ne 0 ]; then
     echo "Linux-only code above survives the macOS conditions: put it behind a feature test." >&2
+fi
+if [ -n "${CHECK_MACOS_LIST:-}" ]; then
+    printf '%s\n' "${!seen[@]}" | sort >&2
 fi
 exit $status
