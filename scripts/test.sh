@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds the sanitizer build and runs every test.
+# Installs what the tests need (the test set of install-deps.sh), builds the
+# sanitizer build and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+scripts/install-deps.sh test
 # Every C++ source as .clang-format has it; an unformatted file fails the run.
 git ls-files -z '*.h' '*.cpp' | xargs -0 clang-format-14 --dry-run -Werror
 # What the macOS build compiles, as its CMake files name it, must not use

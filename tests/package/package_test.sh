@@ -114,7 +114,7 @@ if command -v lintian >/dev/null; then
     lintian --fail-on error,warning --tag-display-limit 0 "$deb" >"$out/lintian.log" 2>&1 ||
         { cat "$out/lintian.log"; echo "FAIL: lintian"; fail=1; }
 else
-    echo "FAIL: lintian is not installed (scripts/install-deps.sh installs it)"
+    echo "FAIL: lintian is not installed (scripts/install-deps.sh test installs it)"
     fail=1
 fi
 
