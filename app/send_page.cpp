@@ -1,5 +1,6 @@
 #include "send_page.h"
 
+#include "platform_services.h"
 #include "send_page_view.h"
 
 #include <QPointer>
@@ -11,7 +12,7 @@ SendPage::SendPage(QWidget* parent, SendPageState::Options options)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     _state = createState();
-    _view = new SendPageView(this);
+    _view = new SendPageView(PlatformServices::instance().dropTarget, this);
     layout->addWidget(_view);
     bind(*_view, _state);
     // The state starts before its first build, as a screen's lifecycle has

@@ -34,7 +34,7 @@ const QString logoText =
 
 } // namespace
 
-SendPageView::SendPageView(QWidget* parent) : QWidget(parent)
+SendPageView::SendPageView(DropTargetFactory dropTarget, QWidget* parent) : QWidget(parent)
 {
     const Theme& theme = Theme::dark();
     setObjectName(u"sendPage"_s);
@@ -73,7 +73,7 @@ SendPageView::SendPageView(QWidget* parent) : QWidget(parent)
     column->addWidget(_notSent);
     column->addStretch(0);
 
-    _connectControls();
+    _connectControls(dropTarget);
 }
 
 SendPageView::~SendPageView() = default;
@@ -122,13 +122,12 @@ QVBoxLayout* SendPageView::_makeColumn()
     return column;
 }
 
-void SendPageView::_connectControls()
+void SendPageView::_connectControls(const DropTargetFactory& dropTarget)
 {
     connect(_card, &SendPageCard::selectPressed, this, &SendPageView::selectPressed);
     connect(_card, &SendPageCard::disconnectPressed, this, &SendPageView::disconnectPressed);
     connect(_progress, &ProgressBlock::cancelPressed, this, &SendPageView::cancelPressed);
     connect(_notSent, &NotSentBlock::retryPressed, this, &SendPageView::retryPressed);
-    const DropTargetFactory& dropTarget = PlatformServices::instance().dropTarget;
     if (!dropTarget)
         return;
     // The target's reports become this view's signals; a report that comes

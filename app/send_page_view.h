@@ -24,13 +24,12 @@ struct SendPageViewModel;
 class SendPageView : public QWidget {
     Q_OBJECT
 public:
-    explicit SendPageView(QWidget* parent = nullptr);
+    // `dropTarget` makes the platform's drop target on the drop zone; with
+    // none, the zone takes no drops.
+    explicit SendPageView(DropTargetFactory dropTarget = {}, QWidget* parent = nullptr);
     ~SendPageView() override;
 
     void apply(const SendPageViewModel& model);
-
-    // The platform's drop target on the drop zone, when one is registered.
-    DropTarget* dropTarget() const { return _dropTarget.get(); }
 
 Q_SIGNALS:
     void selectPressed();
@@ -47,7 +46,7 @@ protected:
 
 private:
     QVBoxLayout* _makeColumn();
-    void _connectControls();
+    void _connectControls(const DropTargetFactory& dropTarget);
     void _fitWidth();
 
     QScrollArea* _scroller = nullptr;
