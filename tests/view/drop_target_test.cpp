@@ -98,7 +98,8 @@ TEST_F(DropTargetTest, EnabledTakesFilesAndFoldersInOrder)
     EXPECT_FALSE(items[0].bookmark.has_value());
     EXPECT_EQ(items[1].path, subfolder);
     EXPECT_TRUE(items[1].isFolder);
-    EXPECT_FALSE(target.hovering());
+    // The drop ended the hover: turning the target off reports no second leave.
+    target.setEnabled(false);
     EXPECT_EQ(reports.exited, 1);
 }
 

@@ -382,7 +382,7 @@ TEST(View, PhoneNamesAreElidedOnOneLine)
     view.show();
     auto& status = viewPart<ElidedLabel>(view, u"status"_s);
     ASSERT_TRUE(spinUntil([&] { return status.width() > 0; }));
-    EXPECT_EQ(status.maximumLines(), 1);
+    EXPECT_FALSE(status.wordWrap());
     EXPECT_TRUE(status.text().contains(u'…'));
     EXPECT_TRUE(status.text().startsWith(u"Pixel"_s));
     EXPECT_TRUE(status.text().endsWith(u"nnn"_s));
@@ -391,7 +391,13 @@ TEST(View, PhoneNamesAreElidedOnOneLine)
 
     // Without a phone the status is the screen's own instruction: it wraps.
     view.apply(screenScenario("announced"));
-    EXPECT_EQ(status.maximumLines(), 0);
+    EXPECT_TRUE(status.wordWrap());
+    // Whole, on two lines of the card at this width.
+    EXPECT_TRUE(spinUntil([&] {
+        return status.text() == announced &&
+               status.height() >= 2 * status.fontMetrics().lineSpacing();
+    })) << status.text().toStdString()
+        << " " << status.height();
 }
 
 // Hundreds of extensions fill at most a few lines; the size limit after
