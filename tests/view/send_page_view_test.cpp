@@ -19,6 +19,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
 #include <QTextDocument>
 #include <gtest/gtest.h>
 
@@ -568,6 +570,78 @@ TEST(View, ResultListKeepsItsRowsAndScrollWhileTheLogStays)
     ASSERT_EQ(list.count(), 1);
     EXPECT_EQ(list.item(0)->text(), u"nova.mp3 · Recebido"_s);
 }
+
+// In a long batch the list follows the newest line: each line added, one
+// redraw at a time, lands in sight, not below the rows the list shows.
+TEST(View, NewResultLinesLandInSight)
+{
+    SendPageViewModel model = scenario::sendingAt(2, 60, 40);
+    SendPageView view;
+    view.resize(480, 640);
+    view.apply(model);
+    view.show();
+    auto& list = viewPart<QListWidget>(view, u"resultList"_s);
+    for (int lines = 1; lines <= 60; ++lines) {
+        model.log = scenario::results(lines);
+        view.apply(model);
+        ASSERT_TRUE(spinUntil(
+            [&] {
+                const QRect last = list.visualItemRect(list.item(list.count() - 1));
+                return !last.isEmpty() && list.viewport()->rect().contains(last);
+            },
+            std::chrono::milliseconds(500)))
+            << "line " << lines << " lies at "
+            << list.visualItemRect(list.item(list.count() - 1)).y() << " of a viewport "
+            << list.viewport()->height() << " high";
+    }
+    // Many more rows than it shows: the list did scroll.
+    EXPECT_GT(list.verticalScrollBar()->value(), 0);
+}
+
+// A click on each of the view's buttons, found by name, leaves the view as
+// that button's signal and no other; a disabled button sends nothing.
+struct PressCase {
+    const char* scenario;
+    const char16_t* button;
+    // Which of the view's press signals the click sends: select, disconnect,
+    // cancel, retry; -1 for none.
+    int pressed;
+};
+
+class Presses : public ::testing::TestWithParam<Labelled<PressCase>> {};
+
+TEST_P(Presses, LeaveAsTheViewsSignal)
+{
+    const PressCase& c = GetParam().is;
+    SendPageView view;
+    view.resize(680, 1000);
+    view.apply(screenScenario(c.scenario));
+    view.show();
+    QSignalSpy select(&view, &SendPageView::selectPressed);
+    QSignalSpy disconnect(&view, &SendPageView::disconnectPressed);
+    QSignalSpy cancel(&view, &SendPageView::cancelPressed);
+    QSignalSpy retry(&view, &SendPageView::retryPressed);
+    auto& button = viewPart<QPushButton>(view, QString::fromUtf16(c.button));
+    ASSERT_TRUE(spinUntil([&] { return button.isVisible() && button.width() > 0; }));
+    QTest::mouseClick(&button, Qt::LeftButton);
+    const int counts[] = {int(select.count()), int(disconnect.count()), int(cancel.count()),
+                          int(retry.count())};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(counts[i], i == c.pressed ? 1 : 0) << "signal " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Controls, Presses,
+    ::testing::Values(
+        Labelled<PressCase>{"select", {"target_present", u"selectButton", 0}},
+        Labelled<PressCase>{"disconnect", {"connected_idle", u"disconnectButton", 1}},
+        Labelled<PressCase>{"cancel", {"sending_40", u"cancelButton", 2}},
+        Labelled<PressCase>{"cancel_remaining", {"remaining_at_100", u"cancelButton", 2}},
+        Labelled<PressCase>{"retry", {"ended_not_sent", u"retryButton", 3}},
+        Labelled<PressCase>{"select_without_target", {"connected_idle", u"selectButton", -1}},
+        Labelled<PressCase>{"disconnect_while_sending", {"sending_40", u"disconnectButton", -1}},
+        Labelled<PressCase>{"cancel_once_cancelled", {"cancelled_at_40", u"cancelButton", -1}}),
+    ParamName());
 
 // Redraw requests within one turn of the event loop make one build.
 TEST(View, RedrawRequestsAreCoalesced)
