@@ -51,6 +51,7 @@ void ResultList::apply(const QStringList& log, const QList<bool>& sent)
         prefix = _shownLog.at(i) == log.at(i) && sentAt(_shownSent, i) == sentAt(sent, i);
     if (!prefix)
         clear();
+    const int first = count();
     for (qsizetype i = prefix ? shown : 0; i < log.size(); ++i) {
         const bool wasSent = sentAt(sent, i);
         auto* item = new QListWidgetItem(log.at(i), this);
@@ -61,5 +62,52 @@ void ResultList::apply(const QStringList& log, const QList<bool>& sent)
     }
     _shownLog = log;
     _shownSent = sent;
+    if (first == 0)
+        _oneLine = true;
+    if (_measuredWidth == viewport()->width())
+        _measureFrom(first);
     scrollToBottom();
+}
+
+// A list view lays every row out again at each new row and asks each row's
+// size: over a long batch that made each new line cost more than the one
+// before. While every row is one line high the rows are told to be of one
+// size, and a layout asks one row instead of all; only the new rows are
+// measured, once, to know that this still holds. A row that wraps, or a
+// new width, measures them all again.
+void ResultList::doItemsLayout()
+{
+    _measureAtWidth();
+    QListWidget::doItemsLayout();
+    // The layout may have shown or hidden the scroll bar and so changed the
+    // width; rows that wrap differently there need a layout of their own.
+    if (_measureAtWidth())
+        scheduleDelayedItemsLayout();
+}
+
+// True when the rows were measured again and their one size has come or gone.
+bool ResultList::_measureAtWidth()
+{
+    if (_measuredWidth == viewport()->width())
+        return false;
+    _measuredWidth = viewport()->width();
+    const bool wasOneLine = _oneLine;
+    _oneLine = true;
+    _measureFrom(0);
+    return _oneLine != wasOneLine;
+}
+
+void ResultList::_measureFrom(int row)
+{
+    if (!_oneLine)
+        return;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const int rows = count();
+    for (; row < rows && _oneLine; ++row) {
+        const QModelIndex index = model()->index(row, 0);
+        _oneLine =
+            itemDelegate()->sizeHint(option, index).height() <= DividerDelegate::minimumRowHeight;
+    }
+    setUniformItemSizes(_oneLine);
 }

@@ -17,10 +17,19 @@ public:
     // without a flag reports none.
     void apply(const QStringList& log, const QList<bool>& sent);
 
+    void doItemsLayout() override;
+
 private:
+    bool _measureAtWidth();
+    void _measureFrom(int row);
+
     QIcon _sentIcon;
     QIcon _notSentIcon;
     // The lines shown, oldest first, and their flags.
     QStringList _shownLog;
     QList<bool> _shownSent;
+    // Whether every row is one line high at _measuredWidth, the viewport's
+    // width when the rows were last measured.
+    bool _oneLine = true;
+    int _measuredWidth = -1;
 };

@@ -528,6 +528,50 @@ TEST(View, LongResultLineWrapsInsteadOfBeingCut)
     EXPECT_GT(rowHeight(1), rowHeight(0));
 }
 
+// Rows of one line share one height; a row that needs more lines takes
+// them, whether it arrives after many short ones or the list narrows under
+// it, and gives them back when the list widens or a new batch begins.
+TEST(View, ResultRowsTakeTheHeightTheirTextNeedsAsTheyComeAndGo)
+{
+    // One line in the widest column, two in a window 480 wide.
+    const QString longLine = u"ensaio geral 14-03.wav · O computador não conseguiu acessar."_s;
+    SendPageViewModel model = screenScenario("target_present");
+    model.log = scenario::results(30);
+    SendPageView view;
+    view.resize(480, 800);
+    view.apply(model);
+    view.show();
+    auto& list = viewPart<QListWidget>(view, u"resultList"_s);
+    const auto rowHeight = [&](int row) { return list.visualItemRect(list.item(row)).height(); };
+    ASSERT_TRUE(spinUntil([&] { return list.viewport()->width() > 0 && rowHeight(29) == 48; }));
+
+    model.log.append(longLine);
+    view.apply(model);
+    ASSERT_TRUE(spinUntil([&] { return rowHeight(30) > 48; })) << rowHeight(30);
+    EXPECT_EQ(rowHeight(29), 48);
+
+    // In the widest column it fits on one line.
+    view.resize(1200, 800);
+    ASSERT_TRUE(spinUntil([&] { return rowHeight(30) == 48; })) << rowHeight(30);
+
+    // A new batch whose rows all fit there; narrowed, the long row wraps.
+    model.log = scenario::results(3);
+    model.log.append(longLine);
+    view.apply(model);
+    ASSERT_TRUE(spinUntil([&] { return list.count() == 4 && rowHeight(3) == 48; }));
+    view.resize(480, 800);
+    ASSERT_TRUE(spinUntil([&] { return rowHeight(3) > 48; })) << rowHeight(3);
+    EXPECT_EQ(rowHeight(2), 48);
+
+    // A new batch of short lines: one line each again.
+    model.log = {u"nova.mp3 · Recebido"_s, u"outra.mp3 · Recebido"_s};
+    view.apply(model);
+    ASSERT_TRUE(spinUntil([&] { return list.count() == 2 && rowHeight(1) == 48; }));
+    EXPECT_EQ(rowHeight(0), 48);
+    EXPECT_EQ(list.visualItemRect(list.item(1)).top(),
+              list.visualItemRect(list.item(0)).bottom() + 1);
+}
+
 // The result list keeps what it shows while the log is the same: the very
 // same rows, and the place the user scrolled to, through every progress
 // redraw; a line added at the end adds one row and keeps the others; a new
