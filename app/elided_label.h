@@ -20,7 +20,6 @@ public:
     const QString& fullText() const { return _fullText; }
 
     void setMaximumLines(int lines);
-    int maximumLines() const { return _maximumLines; }
     void setElideMode(Qt::TextElideMode mode);
 
     // Marks the text as an alert, such as a failure the user must notice;

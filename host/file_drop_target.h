@@ -21,7 +21,6 @@ public:
 
     void setEnabled(bool enabled) override;
     bool enabled() const { return _enabled; }
-    bool hovering() const { return _hovering; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

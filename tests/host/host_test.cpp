@@ -82,8 +82,10 @@ TEST(MainWindow, KeepsItsFrameRegistersServicesAndStartsTheAppNextTurn)
     }));
     EXPECT_NE(window->findChild<ZelvoraProEnvio*>(), nullptr);
     EXPECT_EQ(window->geometry().size(), MainWindow::initialSize(window->screen()));
-    // The view was given the host's drop target.
-    EXPECT_NE(page->view()->dropTarget(), nullptr);
+    // The view was given the host's drop target, which takes drops on the zone.
+    auto* zone = page->view()->findChild<QWidget*>(u"dropZone"_s);
+    ASSERT_NE(zone, nullptr);
+    EXPECT_TRUE(zone->acceptDrops());
     EXPECT_EQ(window->windowTitle(), u"Zelvora Pro · Envio"_s);
     std::shared_ptr<SendPageState> state = page->state();
     ASSERT_NE(state, nullptr);

@@ -1,5 +1,5 @@
 // The Qt drop target on a zone: what it takes, what it reports, and its
-// wiring into the screen.
+// wiring into the screen through the view it is given to.
 #include "file_drop_target.h"
 #include "files_mime_data.h"
 #include "screen_harness.h"
@@ -98,7 +98,8 @@ TEST_F(DropTargetTest, EnabledTakesFilesAndFoldersInOrder)
     EXPECT_FALSE(items[0].bookmark.has_value());
     EXPECT_EQ(items[1].path, subfolder);
     EXPECT_TRUE(items[1].isFolder);
-    EXPECT_FALSE(target.hovering());
+    // The drop ended the hover: turning the target off reports no second leave.
+    target.setEnabled(false);
     EXPECT_EQ(reports.exited, 1);
 }
 
@@ -201,41 +202,39 @@ TEST_F(DropTargetTest, LeaveIsReportedOncePerEnter)
     EXPECT_EQ(reports.exited, 1);
 }
 
-// Given the host's drop target, the view puts one on its drop zone: a drag
-// over a zone that takes drops highlights it, and a drag leaving ends that.
+// The view puts the target it is given on its drop zone: a drag over a zone
+// that takes drops highlights it, and a drag leaving ends that.
 TEST_F(DropTargetTest, ViewWiresTheZoneToTheScreen)
 {
     PlatformServices services;
     registerFileDropTarget(services);
-    {
-        ScreenHarness screen;
-        ASSERT_TRUE(screen.started);
-        ASSERT_TRUE(screen.connectPhone());
-        ASSERT_TRUE(screen.sendTarget(9));
-        SendPageView view(services.dropTarget);
-        SendPage::bind(view, screen.state);
-        screen.state->build();
-        view.resize(680, 900);
-        view.show();
-        ASSERT_NE(view.dropTarget(), nullptr);
-        auto& zone = viewPart<QFrame>(view, u"dropZone"_s);
-        ASSERT_TRUE(spinUntil([&] { return zone.isEnabled() && zone.height() > 40; }));
-        auto data = filesData({file});
-        EXPECT_TRUE(enter(zone, data.get()));
-        EXPECT_TRUE(screen.state->flags().dragging);
-        // Highlighted: the primary container inside a primary border.
-        ASSERT_TRUE(spinUntil([&] { return near(zoneColours(zone).fill, 0x374E00); }));
-        EXPECT_TRUE(near(zoneColours(zone).border, 0xA0D800));
-        leave(zone);
-        EXPECT_FALSE(screen.state->flags().dragging);
-        ASSERT_TRUE(spinUntil([&] { return near(zoneColours(zone).fill, 0x13140D); }));
+    ScreenHarness screen;
+    ASSERT_TRUE(screen.started);
+    ASSERT_TRUE(screen.connectPhone());
+    ASSERT_TRUE(screen.sendTarget(9));
+    SendPageView view(services.dropTarget);
+    SendPage::bind(view, screen.state);
+    screen.state->build();
+    view.resize(680, 900);
+    view.show();
+    auto& zone = viewPart<QFrame>(view, u"dropZone"_s);
+    ASSERT_TRUE(spinUntil([&] { return zone.isEnabled() && zone.height() > 40; }));
+    EXPECT_TRUE(zone.acceptDrops());
+    auto data = filesData({file});
+    EXPECT_TRUE(enter(zone, data.get()));
+    EXPECT_TRUE(screen.state->flags().dragging);
+    // Highlighted: the primary container inside a primary border.
+    ASSERT_TRUE(spinUntil([&] { return near(zoneColours(zone).fill, 0x374E00); }));
+    EXPECT_TRUE(near(zoneColours(zone).border, 0xA0D800));
+    leave(zone);
+    EXPECT_FALSE(screen.state->flags().dragging);
+    ASSERT_TRUE(spinUntil([&] { return near(zoneColours(zone).fill, 0x13140D); }));
 
-        // No target: the zone takes nothing.
-        screen.host().disconnect();
-        ASSERT_TRUE(spinUntil([&] { return !zone.isEnabled(); }));
-        EXPECT_FALSE(enter(zone, data.get()));
-        EXPECT_FALSE(screen.state->flags().dragging);
-    }
+    // No target: the zone takes nothing.
+    screen.host().disconnect();
+    ASSERT_TRUE(spinUntil([&] { return !zone.isEnabled(); }));
+    EXPECT_FALSE(enter(zone, data.get()));
+    EXPECT_FALSE(screen.state->flags().dragging);
 }
 
 } // namespace

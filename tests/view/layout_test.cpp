@@ -87,7 +87,7 @@ void expectTextFits(const QWidget* widget)
 {
     const QString what = describe(widget);
     const auto* elided = qobject_cast<const ElidedLabel*>(widget);
-    if (elided && elided->maximumLines() == 1) {
+    if (elided && !elided->wordWrap()) {
         EXPECT_LE(elided->fontMetrics().horizontalAdvance(elided->text()),
                   elided->contentsRect().width())
             << what.toStdString();

@@ -19,6 +19,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
 #include <QTextDocument>
 #include <gtest/gtest.h>
 
@@ -387,7 +389,7 @@ TEST(View, PhoneNamesAreElidedOnOneLine)
     view.show();
     auto& status = viewPart<ElidedLabel>(view, u"status"_s);
     ASSERT_TRUE(spinUntil([&] { return status.width() > 0; }));
-    EXPECT_EQ(status.maximumLines(), 1);
+    EXPECT_FALSE(status.wordWrap());
     EXPECT_TRUE(status.text().contains(u'…'));
     EXPECT_TRUE(status.text().startsWith(u"Pixel"_s));
     EXPECT_TRUE(status.text().endsWith(u"nnn"_s));
@@ -396,7 +398,13 @@ TEST(View, PhoneNamesAreElidedOnOneLine)
 
     // Without a phone the status is the screen's own instruction: it wraps.
     view.apply(screenScenario("announced"));
-    EXPECT_EQ(status.maximumLines(), 0);
+    EXPECT_TRUE(status.wordWrap());
+    // Whole, on two lines of the card at this width.
+    EXPECT_TRUE(spinUntil([&] {
+        return status.text() == announced &&
+               status.height() >= 2 * status.fontMetrics().lineSpacing();
+    })) << status.text().toStdString()
+        << " " << status.height();
 }
 
 // Hundreds of extensions fill at most a few lines; the size limit after
@@ -525,6 +533,50 @@ TEST(View, LongResultLineWrapsInsteadOfBeingCut)
     EXPECT_GT(rowHeight(1), rowHeight(0));
 }
 
+// Rows of one line share one height; a row that needs more lines takes
+// them, whether it arrives after many short ones or the list narrows under
+// it, and gives them back when the list widens or a new batch begins.
+TEST(View, ResultRowsTakeTheHeightTheirTextNeedsAsTheyComeAndGo)
+{
+    // One line in the widest column, two in a window 480 wide.
+    const QString longLine = u"ensaio geral 14-03.wav · O computador não conseguiu acessar."_s;
+    SendPageViewModel model = screenScenario("target_present");
+    model.log = scenario::results(30);
+    SendPageView view;
+    view.resize(480, 800);
+    view.apply(model);
+    view.show();
+    auto& list = viewPart<QListWidget>(view, u"resultList"_s);
+    const auto rowHeight = [&](int row) { return list.visualItemRect(list.item(row)).height(); };
+    ASSERT_TRUE(spinUntil([&] { return list.viewport()->width() > 0 && rowHeight(29) == 48; }));
+
+    model.log.append(longLine);
+    view.apply(model);
+    ASSERT_TRUE(spinUntil([&] { return rowHeight(30) > 48; })) << rowHeight(30);
+    EXPECT_EQ(rowHeight(29), 48);
+
+    // In the widest column it fits on one line.
+    view.resize(1200, 800);
+    ASSERT_TRUE(spinUntil([&] { return rowHeight(30) == 48; })) << rowHeight(30);
+
+    // A new batch whose rows all fit there; narrowed, the long row wraps.
+    model.log = scenario::results(3);
+    model.log.append(longLine);
+    view.apply(model);
+    ASSERT_TRUE(spinUntil([&] { return list.count() == 4 && rowHeight(3) == 48; }));
+    view.resize(480, 800);
+    ASSERT_TRUE(spinUntil([&] { return rowHeight(3) > 48; })) << rowHeight(3);
+    EXPECT_EQ(rowHeight(2), 48);
+
+    // A new batch of short lines: one line each again.
+    model.log = {u"nova.mp3 · Recebido"_s, u"outra.mp3 · Recebido"_s};
+    view.apply(model);
+    ASSERT_TRUE(spinUntil([&] { return list.count() == 2 && rowHeight(1) == 48; }));
+    EXPECT_EQ(rowHeight(0), 48);
+    EXPECT_EQ(list.visualItemRect(list.item(1)).top(),
+              list.visualItemRect(list.item(0)).bottom() + 1);
+}
+
 // The result list keeps what it shows while the log is the same: the very
 // same rows, and the place the user scrolled to, through every progress
 // redraw; a line added at the end adds one row and keeps the others; a new
@@ -567,6 +619,78 @@ TEST(View, ResultListKeepsItsRowsAndScrollWhileTheLogStays)
     ASSERT_EQ(list.count(), 1);
     EXPECT_EQ(list.item(0)->text(), u"nova.mp3 · Recebido"_s);
 }
+
+// In a long batch the list follows the newest line: each line added, one
+// redraw at a time, lands in sight, not below the rows the list shows.
+TEST(View, NewResultLinesLandInSight)
+{
+    SendPageViewModel model = scenario::sendingAt(2, 60, 40);
+    SendPageView view;
+    view.resize(480, 640);
+    view.apply(model);
+    view.show();
+    auto& list = viewPart<QListWidget>(view, u"resultList"_s);
+    for (int lines = 1; lines <= 60; ++lines) {
+        model.log = scenario::results(lines);
+        view.apply(model);
+        ASSERT_TRUE(spinUntil(
+            [&] {
+                const QRect last = list.visualItemRect(list.item(list.count() - 1));
+                return !last.isEmpty() && list.viewport()->rect().contains(last);
+            },
+            std::chrono::milliseconds(500)))
+            << "line " << lines << " lies at "
+            << list.visualItemRect(list.item(list.count() - 1)).y() << " of a viewport "
+            << list.viewport()->height() << " high";
+    }
+    // Many more rows than it shows: the list did scroll.
+    EXPECT_GT(list.verticalScrollBar()->value(), 0);
+}
+
+// A click on each of the view's buttons, found by name, leaves the view as
+// that button's signal and no other; a disabled button sends nothing.
+struct PressCase {
+    const char* scenario;
+    const char16_t* button;
+    // Which of the view's press signals the click sends: select, disconnect,
+    // cancel, retry; -1 for none.
+    int pressed;
+};
+
+class Presses : public ::testing::TestWithParam<Labelled<PressCase>> {};
+
+TEST_P(Presses, LeaveAsTheViewsSignal)
+{
+    const PressCase& c = GetParam().is;
+    SendPageView view;
+    view.resize(680, 1000);
+    view.apply(screenScenario(c.scenario));
+    view.show();
+    QSignalSpy select(&view, &SendPageView::selectPressed);
+    QSignalSpy disconnect(&view, &SendPageView::disconnectPressed);
+    QSignalSpy cancel(&view, &SendPageView::cancelPressed);
+    QSignalSpy retry(&view, &SendPageView::retryPressed);
+    auto& button = viewPart<QPushButton>(view, QString::fromUtf16(c.button));
+    ASSERT_TRUE(spinUntil([&] { return button.isVisible() && button.width() > 0; }));
+    QTest::mouseClick(&button, Qt::LeftButton);
+    const int counts[] = {int(select.count()), int(disconnect.count()), int(cancel.count()),
+                          int(retry.count())};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(counts[i], i == c.pressed ? 1 : 0) << "signal " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Controls, Presses,
+    ::testing::Values(
+        Labelled<PressCase>{"select", {"target_present", u"selectButton", 0}},
+        Labelled<PressCase>{"disconnect", {"connected_idle", u"disconnectButton", 1}},
+        Labelled<PressCase>{"cancel", {"sending_40", u"cancelButton", 2}},
+        Labelled<PressCase>{"cancel_remaining", {"remaining_at_100", u"cancelButton", 2}},
+        Labelled<PressCase>{"retry", {"ended_not_sent", u"retryButton", 3}},
+        Labelled<PressCase>{"select_without_target", {"connected_idle", u"selectButton", -1}},
+        Labelled<PressCase>{"disconnect_while_sending", {"sending_40", u"disconnectButton", -1}},
+        Labelled<PressCase>{"cancel_once_cancelled", {"cancelled_at_40", u"cancelButton", -1}}),
+    ParamName());
 
 // Redraw requests within one turn of the event loop make one build.
 TEST(View, RedrawRequestsAreCoalesced)
