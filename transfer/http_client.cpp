@@ -274,13 +274,13 @@ std::optional<QByteArray> HttpClient::earlyRefusal()
     HttpReplyParser reply;
     try {
         reply.feed(_early);
-        if (!reply.headDone() || (reply.status() >= 200 && reply.status() <= 299))
+        if (!reply.headDone() || successStatus(reply.status()))
             return std::nullopt;
         // The connection is gone: a body it delimits is complete now.
         reply.end();
     } catch (const ExpectedFailure&) {
         // A refusal whose body was cut or malformed: its status still stands.
-        if (!reply.headDone() || (reply.status() >= 200 && reply.status() <= 299))
+        if (!reply.headDone() || successStatus(reply.status()))
             return std::nullopt;
         return QByteArray();
     }

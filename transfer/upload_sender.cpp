@@ -4,6 +4,7 @@
 #include "chunk_reader.h"
 #include "failures.h"
 #include "http_client.h"
+#include "http_reply_parser.h"
 #include "strict_utf8.h"
 #include "upload_cancellation.h"
 
@@ -96,7 +97,7 @@ QCoro::Task<QString> transfer(const Upload& upload)
 
     const int status = co_await upload.client.finish(upload.replyHead);
     const QString text = strictUtf8(co_await upload.client.readBody());
-    if (status < 200 || status > 299)
+    if (!successStatus(status))
         throw HttpError(refusalText(text));
     co_return text;
 }
