@@ -43,6 +43,7 @@ HttpClient::HttpClient(const TransferTimeouts& timeouts)
                      [this](QAbstractSocket::SocketError error) {
                          // Emitted before Qt aborts the socket on a failed write.
                          _keepEarlyBytes();
+                         closeDescriptor(_spare);
                          if (error == QAbstractSocket::RemoteHostClosedError)
                              _ended = true;
                          else if (!_socketError)
@@ -51,6 +52,7 @@ HttpClient::HttpClient(const TransferTimeouts& timeouts)
                      });
     QObject::connect(_socket, &QTcpSocket::disconnected, this, [this] {
         _keepEarlyBytes();
+        closeDescriptor(_spare);
         _ended = true;
         _poke();
     });
@@ -67,6 +69,7 @@ HttpClient::HttpClient(const TransferTimeouts& timeouts)
 HttpClient::~HttpClient()
 {
     QObject::disconnect(_socket, nullptr, this, nullptr);
+    closeDescriptor(_spare);
     _socket->abort();
 }
 
@@ -96,12 +99,17 @@ void HttpClient::_throwIfBroken() const
 void HttpClient::_keepEarlyBytes()
 {
     // Only while no reply is being read, and within what the socket itself
-    // may buffer of it.
-    if (_reply || !_socket->isOpen())
+    // may buffer of it: first what Qt has read, then what the system still
+    // holds, which Qt loses when a write fails before it read a reply that
+    // came just before a reset.
+    if (_reply)
         return;
-    const qint64 room = replyReadBufferBytes - _early.size();
-    if (room > 0 && _socket->bytesAvailable() > 0)
+    qint64 room = replyReadBufferBytes - _early.size();
+    if (room > 0 && _socket->isOpen() && _socket->bytesAvailable() > 0)
         _early += _socket->read(room);
+    room = replyReadBufferBytes - _early.size();
+    if (room > 0)
+        _early += takeReceived(_spare, room);
 }
 
 // Writing on a socket that is no longer connected is refused here: Qt would
@@ -130,6 +138,7 @@ QCoro::Task<> HttpClient::open(QUrl url)
         co_await _changed();
     }
     _timer.stop();
+    _spare = spareDescriptor(*_socket);
     // Writing the body and waiting for the reply have no time limit of
     // their own: a phone that is gone is noticed by the system instead.
     keepAlive(*_socket, _timeouts);
@@ -293,6 +302,8 @@ void HttpClient::forceClose()
         return;
     _forced = true;
     _timer.stop();
+    // The connection drops only once no descriptor holds it.
+    closeDescriptor(_spare);
     // abort() emits its signals synchronously; the handlers only post.
     _socket->abort();
     _poke();

@@ -115,5 +115,9 @@ private:
     // What the phone sent before we read its reply, saved when the
     // connection ends: Qt drops its read buffer when it aborts a socket.
     QByteArray _early;
+    // A second descriptor of the connection, from its opening until it ends
+    // (see spareDescriptor()), so that a reply is still read after Qt has
+    // closed its own in a failed write.
+    int _spare = -1;
     std::unique_ptr<HttpReplyParser> _reply;
 };
