@@ -5,6 +5,7 @@
 #include "socket_options.h"
 
 #include <QTcpSocket>
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -13,6 +14,12 @@ namespace {
 // What the socket may hold of the reply before we take it: a peer that
 // talks while we upload is throttled by TCP instead of filling our memory.
 constexpr qint64 replyReadBufferBytes = 64 * 1024;
+
+// What the system may hold unsent of the body: the count behind the
+// progress is what the socket reported written, so this bounds how far it
+// leads what has left the computer. Chosen with bench/time_left/run.sh and
+// bench/throughput/run.sh (see the README's Figures).
+constexpr int unsentBytes = 256 * 1024;
 
 QByteArray hostHeader(const QUrl& url)
 {
@@ -142,6 +149,7 @@ QCoro::Task<> HttpClient::open(QUrl url)
     // Writing the body and waiting for the reply have no time limit of
     // their own: a phone that is gone is noticed by the system instead.
     keepAlive(*_socket, _timeouts);
+    limitUnsent(*_socket, unsentBytes);
 }
 
 void HttpClient::begin(const QByteArray& method, const QUrl& url, qint64 contentLength,
@@ -161,6 +169,7 @@ void HttpClient::begin(const QByteArray& method, const QUrl& url, qint64 content
     head += "\r\n";
     _contentLength = contentLength;
     _bodyWritten = 0;
+    _headBytes = _queued + head.size();
     if (!writable(*_socket, _ended))
         throw SocketError(u"O telefone encerrou a conexão."_s);
     if (_socket->write(head) != head.size())
@@ -188,6 +197,11 @@ void HttpClient::write(const QByteArray& bytes)
     _queued += bytes.size();
     // Hands what the system takes right now, instead of a loop turn later.
     _socket->flush();
+}
+
+qint64 HttpClient::bodyHanded() const
+{
+    return std::clamp<qint64>(_handed - _headBytes, 0, _bodyWritten);
 }
 
 QCoro::Task<> HttpClient::flush()

@@ -54,6 +54,11 @@ public:
     // aborted and IoError thrown, so no body of another length goes out.
     void write(const QByteArray& bytes);
 
+    // Body bytes the socket has reported handed to the system. The system
+    // holds little of them unsent (see unsentBytes), so this follows what
+    // has left the computer, also while a flush() waits.
+    qint64 bodyHanded() const;
+
     // Waits until the socket reports every byte written so far as handed to
     // the system. Throws SocketError when the connection breaks or is
     // force-closed first: bytes the socket dropped never count as sent.
@@ -112,6 +117,8 @@ private:
     // Request bytes given to the socket, and those it reported written.
     qint64 _queued = 0;
     qint64 _handed = 0;
+    // Request bytes up to the end of the head.
+    qint64 _headBytes = 0;
     // What the phone sent before we read its reply, saved when the
     // connection ends: Qt drops its read buffer when it aborts a socket.
     QByteArray _early;

@@ -80,3 +80,17 @@ void closeDescriptor(int& fd)
         ::close(fd);
     fd = -1;
 }
+
+void limitUnsent(QAbstractSocket& socket, int bytes)
+{
+    const int fd = int(socket.socketDescriptor());
+    if (fd < 0)
+        return;
+        // Linux and macOS both name it TCP_NOTSENT_LOWAT; a system without it
+        // counts its whole send buffer as written.
+#ifdef TCP_NOTSENT_LOWAT
+    setInt(fd, TCP_NOTSENT_LOWAT, bytes);
+#else
+    (void)bytes;
+#endif
+}

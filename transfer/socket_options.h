@@ -30,3 +30,9 @@ QByteArray takeReceived(int fd, qint64 max);
 
 // Closes `fd` if it is open, and marks it closed.
 void closeDescriptor(int& fd);
+
+// Keeps what the system holds unsent for the socket small: it takes more
+// only once less than `bytes` waits, and Qt keeps the rest. So the bytes
+// the socket reports written follow what has left the computer, within
+// that much; without it the system takes megabytes ahead of a slow link.
+void limitUnsent(QAbstractSocket& socket, int bytes);
