@@ -85,8 +85,6 @@ public:
     // Drops the connection at once; every pending and later operation fails.
     void forceClose();
 
-    qint64 bodyWritten() const { return _bodyWritten; }
-
 private:
     struct Wake {
         HttpClient* client;
