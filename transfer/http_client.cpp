@@ -5,6 +5,7 @@
 #include "socket_options.h"
 
 #include <QTcpSocket>
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -13,6 +14,12 @@ namespace {
 // What the socket may hold of the reply before we take it: a peer that
 // talks while we upload is throttled by TCP instead of filling our memory.
 constexpr qint64 replyReadBufferBytes = 64 * 1024;
+
+// What the system may hold unsent of the body: the count behind the
+// progress is what the socket reported written, so this bounds how far it
+// leads what has left the computer. Chosen with bench/time_left/run.sh and
+// bench/throughput/run.sh (see the README's Figures).
+constexpr int unsentBytes = 256 * 1024;
 
 QByteArray hostHeader(const QUrl& url)
 {
@@ -43,6 +50,7 @@ HttpClient::HttpClient(const TransferTimeouts& timeouts)
                      [this](QAbstractSocket::SocketError error) {
                          // Emitted before Qt aborts the socket on a failed write.
                          _keepEarlyBytes();
+                         closeDescriptor(_spare);
                          if (error == QAbstractSocket::RemoteHostClosedError)
                              _ended = true;
                          else if (!_socketError)
@@ -51,6 +59,7 @@ HttpClient::HttpClient(const TransferTimeouts& timeouts)
                      });
     QObject::connect(_socket, &QTcpSocket::disconnected, this, [this] {
         _keepEarlyBytes();
+        closeDescriptor(_spare);
         _ended = true;
         _poke();
     });
@@ -67,6 +76,7 @@ HttpClient::HttpClient(const TransferTimeouts& timeouts)
 HttpClient::~HttpClient()
 {
     QObject::disconnect(_socket, nullptr, this, nullptr);
+    closeDescriptor(_spare);
     _socket->abort();
 }
 
@@ -96,12 +106,17 @@ void HttpClient::_throwIfBroken() const
 void HttpClient::_keepEarlyBytes()
 {
     // Only while no reply is being read, and within what the socket itself
-    // may buffer of it.
-    if (_reply || !_socket->isOpen())
+    // may buffer of it: first what Qt has read, then what the system still
+    // holds, which Qt loses when a write fails before it read a reply that
+    // came just before a reset.
+    if (_reply)
         return;
-    const qint64 room = replyReadBufferBytes - _early.size();
-    if (room > 0 && _socket->bytesAvailable() > 0)
+    qint64 room = replyReadBufferBytes - _early.size();
+    if (room > 0 && _socket->isOpen() && _socket->bytesAvailable() > 0)
         _early += _socket->read(room);
+    room = replyReadBufferBytes - _early.size();
+    if (room > 0)
+        _early += takeReceived(_spare, room);
 }
 
 // Writing on a socket that is no longer connected is refused here: Qt would
@@ -130,9 +145,11 @@ QCoro::Task<> HttpClient::open(QUrl url)
         co_await _changed();
     }
     _timer.stop();
+    _spare = spareDescriptor(*_socket);
     // Writing the body and waiting for the reply have no time limit of
     // their own: a phone that is gone is noticed by the system instead.
     keepAlive(*_socket, _timeouts);
+    limitUnsent(*_socket, unsentBytes);
 }
 
 void HttpClient::begin(const QByteArray& method, const QUrl& url, qint64 contentLength,
@@ -152,6 +169,7 @@ void HttpClient::begin(const QByteArray& method, const QUrl& url, qint64 content
     head += "\r\n";
     _contentLength = contentLength;
     _bodyWritten = 0;
+    _headBytes = _queued + head.size();
     if (!writable(*_socket, _ended))
         throw SocketError(u"O telefone encerrou a conexão."_s);
     if (_socket->write(head) != head.size())
@@ -179,6 +197,11 @@ void HttpClient::write(const QByteArray& bytes)
     _queued += bytes.size();
     // Hands what the system takes right now, instead of a loop turn later.
     _socket->flush();
+}
+
+qint64 HttpClient::bodyHanded() const
+{
+    return std::clamp<qint64>(_handed - _headBytes, 0, _bodyWritten);
 }
 
 QCoro::Task<> HttpClient::flush()
@@ -274,13 +297,13 @@ std::optional<QByteArray> HttpClient::earlyRefusal()
     HttpReplyParser reply;
     try {
         reply.feed(_early);
-        if (!reply.headDone() || (reply.status() >= 200 && reply.status() <= 299))
+        if (!reply.headDone() || successStatus(reply.status()))
             return std::nullopt;
         // The connection is gone: a body it delimits is complete now.
         reply.end();
     } catch (const ExpectedFailure&) {
         // A refusal whose body was cut or malformed: its status still stands.
-        if (!reply.headDone() || (reply.status() >= 200 && reply.status() <= 299))
+        if (!reply.headDone() || successStatus(reply.status()))
             return std::nullopt;
         return QByteArray();
     }
@@ -293,6 +316,8 @@ void HttpClient::forceClose()
         return;
     _forced = true;
     _timer.stop();
+    // The connection drops only once no descriptor holds it.
+    closeDescriptor(_spare);
     // abort() emits its signals synchronously; the handlers only post.
     _socket->abort();
     _poke();

@@ -54,6 +54,11 @@ public:
     // aborted and IoError thrown, so no body of another length goes out.
     void write(const QByteArray& bytes);
 
+    // Body bytes the socket has reported handed to the system. The system
+    // holds little of them unsent (see unsentBytes), so this follows what
+    // has left the computer, also while a flush() waits.
+    qint64 bodyHanded() const;
+
     // Waits until the socket reports every byte written so far as handed to
     // the system. Throws SocketError when the connection breaks or is
     // force-closed first: bytes the socket dropped never count as sent.
@@ -79,8 +84,6 @@ public:
 
     // Drops the connection at once; every pending and later operation fails.
     void forceClose();
-
-    qint64 bodyWritten() const { return _bodyWritten; }
 
 private:
     struct Wake {
@@ -112,8 +115,14 @@ private:
     // Request bytes given to the socket, and those it reported written.
     qint64 _queued = 0;
     qint64 _handed = 0;
+    // Request bytes up to the end of the head.
+    qint64 _headBytes = 0;
     // What the phone sent before we read its reply, saved when the
     // connection ends: Qt drops its read buffer when it aborts a socket.
     QByteArray _early;
+    // A second descriptor of the connection, from its opening until it ends
+    // (see spareDescriptor()), so that a reply is still read after Qt has
+    // closed its own in a failed write.
+    int _spare = -1;
     std::unique_ptr<HttpReplyParser> _reply;
 };

@@ -3,6 +3,15 @@
 #include <QByteArray>
 #include <memory>
 
+// Whether a reply's status says the phone took the file: 200 to 299. Any
+// other status, a redirect included, is a refusal (redirects are not
+// followed), and a 2xx that comes before the whole body went out is no
+// answer to that body.
+constexpr bool successStatus(int status)
+{
+    return status >= 200 && status <= 299;
+}
+
 // An HTTP/1.1 reply read incrementally from the bytes of a connection. Its
 // body is capped: a reply is a short text, and a peer must not be able to
 // fill our memory with it.

@@ -2,9 +2,12 @@
 
 #include <QAbstractSocket>
 #include <QVariant>
+#include <algorithm>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -47,5 +50,47 @@ void keepAlive(QAbstractSocket& socket, const TransferTimeouts& timeouts)
     setInt(fd, TCP_USER_TIMEOUT, giveUpSeconds * 1000);
 #elif defined(TCP_RXT_CONNDROPTIME)
     setInt(fd, TCP_RXT_CONNDROPTIME, giveUpSeconds);
+#endif
+}
+
+int spareDescriptor(const QAbstractSocket& socket)
+{
+    const int fd = int(socket.socketDescriptor());
+    // Close-on-exec, like Qt's own descriptors.
+    return fd < 0 ? -1 : ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+}
+
+QByteArray takeReceived(int fd, qint64 max)
+{
+    QByteArray bytes;
+    while (fd >= 0 && bytes.size() < max) {
+        char buffer[16 * 1024];
+        const size_t room = size_t(std::min<qint64>(qint64(sizeof buffer), max - bytes.size()));
+        const ssize_t n = ::recv(fd, buffer, room, MSG_DONTWAIT);
+        if (n <= 0)
+            break;
+        bytes.append(buffer, qsizetype(n));
+    }
+    return bytes;
+}
+
+void closeDescriptor(int& fd)
+{
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+}
+
+void limitUnsent(QAbstractSocket& socket, int bytes)
+{
+    const int fd = int(socket.socketDescriptor());
+    if (fd < 0)
+        return;
+        // Linux and macOS both name it TCP_NOTSENT_LOWAT; a system without it
+        // counts its whole send buffer as written.
+#ifdef TCP_NOTSENT_LOWAT
+    setInt(fd, TCP_NOTSENT_LOWAT, bytes);
+#else
+    (void)bytes;
 #endif
 }

@@ -2,6 +2,8 @@
 
 #include "transfer_timeouts.h"
 
+#include <QByteArray>
+
 class QAbstractSocket;
 
 // The system-specific socket options of the transfer link, in one place:
@@ -13,3 +15,24 @@ class QAbstractSocket;
 // the system ends the connection, which reaches us as a socket error. The
 // probes carry no bytes of any protocol.
 void keepAlive(QAbstractSocket& socket, const TransferTimeouts& timeouts);
+
+// A second descriptor for the connected socket's connection, or -1. Qt
+// closes its own descriptor inside a write that fails (a reset), and with
+// it the reply that came just before the reset; Linux still hands that
+// reply to recv() on another descriptor of the same connection. The
+// connection ends only when both are closed, so the owner closes this one
+// before it aborts the socket.
+int spareDescriptor(const QAbstractSocket& socket);
+
+// What the system has received on `fd` and nobody has read yet, at most
+// `max` bytes, without waiting.
+QByteArray takeReceived(int fd, qint64 max);
+
+// Closes `fd` if it is open, and marks it closed.
+void closeDescriptor(int& fd);
+
+// Keeps what the system holds unsent for the socket small: it takes more
+// only once less than `bytes` waits, and Qt keeps the rest. So the bytes
+// the socket reports written follow what has left the computer, within
+// that much; without it the system takes megabytes ahead of a slow link.
+void limitUnsent(QAbstractSocket& socket, int bytes);

@@ -4,14 +4,20 @@
 #include "chunk_reader.h"
 #include "failures.h"
 #include "http_client.h"
+#include "http_reply_parser.h"
 #include "strict_utf8.h"
 #include "upload_cancellation.h"
 
+#include <QTimer>
 #include <QUrl>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
+
+// How often the count is read while a chunk drains: often enough for a bar
+// that never stands still on a slow link, rarely enough to cost nothing.
+constexpr std::chrono::milliseconds progressSampleInterval{100};
 
 // A URI component: UTF-8 bytes, with letters, digits and - _ . ! ~ * ' ( )
 // kept and every other byte as %XX in upper-case hex.
@@ -69,6 +75,21 @@ QCoro::Task<QString> transfer(const Upload& upload)
                         {{"x-file-name", uriComponent(upload.name)},
                          {"x-upload-session", upload.destination->session.toUtf8()}});
 
+    // While a chunk drains to a slow phone, and while the last one does
+    // before the reply, the count moves with what the socket hands to the
+    // system, several times a second; it never passes the chunks flushed.
+    qint64 reported = 0;
+    QTimer sampler;
+    sampler.setInterval(progressSampleInterval);
+    QObject::connect(&sampler, &QTimer::timeout, [&upload, &reported] {
+        const qint64 handed = upload.client.bodyHanded();
+        if (handed > reported && !upload.cancellation.cancelled) {
+            reported = handed;
+            upload.progress(handed);
+        }
+    });
+    sampler.start();
+
     qint64 total = 0;
     for (;;) {
         std::optional<QByteArray> chunk = co_await upload.reader.next();
@@ -87,6 +108,7 @@ QCoro::Task<QString> transfer(const Upload& upload)
             throw;
         }
         total += chunk->size();
+        reported = total;
         // The next chunk is asked for only after this, so the network paces
         // the reading: besides this chunk the reader holds at most the one
         // it reads ahead.
@@ -95,8 +117,9 @@ QCoro::Task<QString> transfer(const Upload& upload)
     throwIfCancelled(upload.cancellation);
 
     const int status = co_await upload.client.finish(upload.replyHead);
+    sampler.stop();
     const QString text = strictUtf8(co_await upload.client.readBody());
-    if (status < 200 || status > 299)
+    if (!successStatus(status))
         throw HttpError(refusalText(text));
     co_return text;
 }

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The time left shown while one file goes out over a link held at a steady
 # rate: two network namespaces joined by a veth pair, the sending end shaped
-# by tbf; nginx in the phone's namespace discards the body and answers
-# `return 200 "ok";`, a shell there plays the phone's control connection.
+# by tbf; a receiver in the phone's namespace (receiver.py) reads the body,
+# logs when it read how much, and answers 200 "ok"; a shell there plays the
+# phone's control connection. compare.py then sets what the sender showed
+# against what the receiver had read at the same moment.
 # Needs root.
 #
 #   bench/time_left/run.sh [SIZE_MIB [RATE_MBIT]]    (default 2048 MiB, 200 Mbit/s)
@@ -16,7 +18,6 @@ set -euo pipefail
 [ "$(id -u)" = 0 ] || { echo "time_left: needs root for network namespaces" >&2; exit 1; }
 
 root="$(cd "$(dirname "$0")/../.." && pwd)"
-. "$root/bench/nginx_receiver.sh"
 build="$root/build/time-left-release"
 size_mib=${1:-2048}
 rate_mbit=${2:-200}
@@ -52,11 +53,11 @@ ip -n "$ns_phone" link set "ztb$id" up
 ip netns exec "$ns_app" tc qdisc add dev "zta$id" root tbf rate "${rate_mbit}mbit" burst 256kb latency 100ms
 
 port=8080
-receiver_config "$work" "$addr_phone:$port"
-ip netns exec "$ns_phone" /usr/sbin/nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" &
+ip netns exec "$ns_phone" /usr/bin/python3 "$root/bench/time_left/receiver.py" "$addr_phone" \
+    "$port" "$work/received.log" >/dev/null &
 nginx_pid=$!
 for _ in $(seq 50); do
-    ip netns exec "$ns_phone" bash -c "echo >/dev/tcp/$addr_phone/$port" 2>/dev/null && break
+    ip netns exec "$ns_phone" ss -ltn | grep -q "$addr_phone:$port" && break
     sleep 0.1
 done
 
@@ -67,7 +68,7 @@ echo "${size_mib} MiB over tbf ${rate_mbit} Mbit/s (payload ${payload} B/s):"
 
 mkfifo "$work/driver.out"
 ip netns exec "$ns_app" "$build/bench/time_left/time_left_driver" "$work/file.bin" "$payload" \
-    >"$work/driver.out" &
+    "$work/shown.log" >"$work/driver.out" &
 driver_pid=$!
 exec 4<"$work/driver.out"
 read -r _ control_port <&4
@@ -83,3 +84,7 @@ phone_pid=$!
 cat <&4
 wait "$driver_pid"
 driver_pid=""
+wait "$nginx_pid" || true
+nginx_pid=""
+/usr/bin/python3 "$root/bench/time_left/compare.py" "$work/shown.log" "$work/received.log" \
+    "$(stat -c %s "$work/file.bin")" "$payload"

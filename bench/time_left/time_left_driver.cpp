@@ -23,12 +23,26 @@
 #include <QTimer>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
+
+// "p TIME COUNT" at each progress report and "t TIME SECONDS_LEFT" at each
+// tick, when a third argument names the file.
+std::FILE* shownLog = nullptr;
+
+// The monotonic clock that every namespace of the machine shares, in
+// seconds, for comparing with the receiver's log.
+double monotonicSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
 
 // The time left's part of the figures line, or "-".
 QString timeLeftOf(const QString& line)
@@ -95,6 +109,8 @@ QCoro::Task<int> run(QString path, double linkRate)
         const double truth = double(length - sent) / linkRate;
         const std::optional<double> shown = figures.secondsLeft();
         const double error = shown ? (*shown - truth) / truth * 100.0 : NAN;
+        if (shownLog && shown)
+            std::fprintf(shownLog, "t %.6f %.3f\n", monotonicSeconds(), *shown);
         std::printf("%6.1f %12lld %8.1f %8.1f %+6.1f%% | %s\n", elapsed, qint64(sent),
                     shown ? *shown : NAN, truth, error, line.toUtf8().constData());
         std::fflush(stdout);
@@ -120,6 +136,9 @@ QCoro::Task<int> run(QString path, double linkRate)
                             std::make_shared<UploadCancellation>(), [&](qint64 bytes) {
                                 sent = bytes;
                                 figures.report(bytes);
+                                if (shownLog)
+                                    std::fprintf(shownLog, "p %.6f %lld\n", monotonicSeconds(),
+                                                 qint64(bytes));
                             });
     } catch (const ExpectedFailure& failure) {
         std::printf("failed %s\n", failure.what());
@@ -143,10 +162,12 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 3) {
-        std::fprintf(stderr, "usage: time_left_driver FILE LINK_BYTES_PER_SECOND\n");
+    if (args.size() != 3 && args.size() != 4) {
+        std::fprintf(stderr, "usage: time_left_driver FILE LINK_BYTES_PER_SECOND [SHOWN_LOG]\n");
         return 2;
     }
+    if (args.size() == 4)
+        shownLog = std::fopen(args.at(3).toLocal8Bit().constData(), "w");
     int status = 0;
     auto task = run(args.at(1), args.at(2).toDouble());
     task.then([&](int result) {
@@ -154,5 +175,7 @@ int main(int argc, char** argv)
         QCoreApplication::exit(0);
     });
     app.exec();
+    if (shownLog)
+        std::fclose(shownLog);
     return status;
 }

@@ -1,6 +1,7 @@
 #include "file_chunk_source.h"
 #include "param_name.h"
 #include "scripted_chunk_source.h"
+#include "threaded_peer.h"
 #include "upload_support.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -64,7 +65,19 @@ TEST_F(UploadTest, ChunksArriveInTheFileOrder)
     }
     EXPECT_EQ(order, QByteArray("ABCDEFG"));
     EXPECT_EQ(body.right(5), QByteArray("tail!"));
-    EXPECT_EQ(progress.size(), blocks + 1);
+    // A report after each chunk, with whatever was sampled between them;
+    // never falling.
+    QList<qint64> atChunks;
+    for (qsizetype i = 0; i < progress.size(); ++i) {
+        if (i > 0) {
+            EXPECT_GE(progress[i], progress[i - 1]) << i;
+        }
+        if (progress[i] % FileChunkSource::chunkBytes == 0 || progress[i] == length)
+            atChunks.append(progress[i]);
+    }
+    atChunks.erase(std::unique(atChunks.begin(), atChunks.end()), atChunks.end());
+    EXPECT_EQ(atChunks.size(), blocks + 1);
+    EXPECT_EQ(atChunks.value(atChunks.size() - 1), length);
     expectCleanedUp();
     EXPECT_EQ(openDescriptorsFor(path), 0);
 }
@@ -271,8 +284,52 @@ TEST_F(UploadTest, SparseFileAboveFourGigabytes)
     EXPECT_EQ(failureOf(*result).type, "none");
     EXPECT_EQ(endpoint.last().header("content-length"), "5368709120");
     EXPECT_EQ(endpoint.last().bodyBytes, length);
-    EXPECT_EQ(progress.size(), length / FileChunkSource::chunkBytes);
+    // A report after each chunk, with whatever was sampled between them (a
+    // sample may meet a chunk's end too).
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    QList<qint64> atChunks;
+    for (const qint64 total : std::as_const(progress)) {
+        if (total % FileChunkSource::chunkBytes == 0 &&
+            atChunks.value(atChunks.size() - 1) != total)
+            atChunks.append(total);
+    }
+    EXPECT_EQ(atChunks.size(), length / FileChunkSource::chunkBytes);
     EXPECT_EQ(progress.value(progress.size() - 1), length);
     expectCleanedUp();
     EXPECT_EQ(openDescriptorsFor(path), 0);
+}
+
+// The count follows what the phone has read, not what waits in our
+// system's queue: a phone that reads 512 KiB a second, with a small receive
+// buffer, is never more than 512 KiB behind the count, and the count moves
+// while the one chunk drains, not only once it is all handed over.
+TEST_F(UploadTest, ProgressFollowsAPhoneThatReadsSlowly)
+{
+    ThreadedPeer peer({.bytesPerSecond = 512 * 1024, .receiveBuffer = 64 * 1024});
+    destination = target(peer.port(), R"({"maxBytes": 1073741824})");
+    const qint64 length = qint64(2) << 20;
+    struct Sample {
+        qint64 shown;
+        qint64 read;
+    };
+    QList<Sample> samples;
+    auto result = start(host->send(
+        destination, u"a.mp3"_s, length,
+        std::make_shared<ScriptedChunkSource>(QList<QByteArray>{QByteArray(length, 'p')}),
+        cancellation, [&](qint64 total) {
+            samples.append({total, peer.bodyRead()});
+        }));
+    ASSERT_TRUE(settle(result, 30s));
+    EXPECT_EQ(failureOf(*result).type, "none");
+    ASSERT_FALSE(samples.isEmpty());
+    EXPECT_EQ(samples.last().shown, length);
+    int between = 0;
+    for (const Sample& s : samples) {
+        EXPECT_LE(s.shown - s.read, 512 * 1024) << s.shown << " shown, " << s.read << " read";
+        EXPECT_LE(s.read - s.shown, 512 * 1024) << s.shown << " shown, " << s.read << " read";
+        between += s.shown < length;
+    }
+    // About three seconds of draining after the system's queue filled; the
+    // system frees room in steps of a few hundred KiB.
+    EXPECT_GE(between, 5);
 }

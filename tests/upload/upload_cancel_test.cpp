@@ -50,9 +50,9 @@ TEST_P(UploadStop, EndsCleanlyWhereverTheUploadWaits)
         destination = target(std::nullopt, R"({"maxBytes": 1073741824})");
         source = std::make_shared<ScriptedChunkSource>(QList<QByteArray>{QByteArray(big, 'z')});
         length = big;
-        waiting = [&] {
-            return cancellation->client && cancellation->client->bodyWritten() == big;
-        };
+        // The one chunk handed out is written on the same turn; the spin
+        // below leaves the upload in its flush, which the phone never ends.
+        waiting = [&] { return source->reads() == 1; };
         break;
     case Wait::Reply:
         // The phone would accept, but later than the stop.

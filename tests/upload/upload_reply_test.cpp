@@ -1,6 +1,7 @@
 #include "file_chunk_source.h"
 #include "param_name.h"
 #include "scripted_chunk_source.h"
+#include "threaded_peer.h"
 #include "upload_support.h"
 
 #include <QElapsedTimer>
@@ -154,6 +155,69 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   Phone::ResetMidBody}),
     ParamName());
+
+namespace {
+
+// Chunks of zero bytes handed out at once, with no turn of the event loop
+// in between; the second read first holds the whole thread, as a busy
+// moment of the application does.
+class HeldChunks : public ChunkSource {
+public:
+    HeldChunks(int count, qsizetype size, std::chrono::milliseconds hold)
+        : _count(count), _size(size), _hold(hold)
+    {
+    }
+    QCoro::Task<std::optional<QByteArray>> read() override
+    {
+        if (_reads == 1)
+            std::this_thread::sleep_for(_hold);
+        if (_cancelled || _reads >= _count)
+            co_return std::nullopt;
+        ++_reads;
+        co_return QByteArray(_size, '\0');
+    }
+    void cancel() override { _cancelled = true; }
+    QCoro::Task<> finished() override { co_return; }
+
+private:
+    int _count;
+    qsizetype _size;
+    std::chrono::milliseconds _hold;
+    int _reads = 0;
+    bool _cancelled = false;
+};
+
+} // namespace
+
+// A phone that refuses right after the head and closes at once, the body
+// unread, makes its system reset the connection. When the reply and the
+// reset both come while the application is busy (here: 100 ms held before
+// the second chunk, the phone answering 20 ms after the head), the next
+// write fails before Qt has read the reply from the system. Its text is
+// still what the user reads, every time.
+TEST_F(UploadTest, EarlyRefusalBeforeAResetKeepsItsTextEveryTime)
+{
+    const int runs = 50;
+    ThreadedPeer peer({.refuseAfterHead = true,
+                       .reply = status(413, "Grande demais"),
+                       .replyDelay = 20ms,
+                       .connections = runs});
+    destination = target(peer.port(), R"({"maxBytes": 1073741824})");
+    const int chunks = 16;
+    const qsizetype chunk = 64 * 1024;
+    int kept = 0;
+    for (int run = 0; run < runs; ++run) {
+        cancellation = std::make_shared<UploadCancellation>();
+        auto result =
+            send(u"song.mp3"_s, chunks * chunk, std::make_shared<HeldChunks>(chunks, chunk, 100ms));
+        ASSERT_TRUE(settle(result)) << run;
+        const Failure failure = failureOf(*result);
+        EXPECT_EQ(failure.type, "HttpError") << run << ": " << failure.message.toStdString();
+        kept += failure.message == u"Grande demais"_s;
+    }
+    EXPECT_EQ(kept, runs);
+    EXPECT_EQ(peer.served(), runs);
+}
 
 class UploadReplyTimeout : public UploadTest {
 protected:

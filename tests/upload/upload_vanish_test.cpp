@@ -72,8 +72,8 @@ TEST_P(UploadVanish, EndsWithASocketErrorSoonAfterTheLinkIsCut)
     auto result = start(
         host->send(host->destination(), u"a.mp3"_s, length, source, cancellation, [](qint64) {}));
     if (c.wait == Wait::Body) {
-        ASSERT_TRUE(spinUntil(
-            [&] { return cancellation->client && cancellation->client->bodyWritten() == length; }));
+        // The one chunk, handed out, is written on the same turn.
+        ASSERT_TRUE(spinUntil([&] { return source->reads() == 1; }));
     } else {
         ASSERT_TRUE(spinUntil([&] { return endpoint.completeRequests() == 1; }));
     }
