@@ -61,7 +61,7 @@ bool round(int index, SendPageState& state, quint16 controlPort,
            std::unique_ptr<ScriptedPhone>& phone, std::unique_ptr<ScriptedHttpEndpoint>& endpoint,
            int& uploads, SendPageView& view, QtFileOpenPanel& panel, const QTemporaryDir& files)
 {
-    if (!state.host()->connected()) {
+    if (!phone || !phone->stillOpen(std::chrono::milliseconds(0))) {
         // The endpoint keeps a record of every request: a new one for each
         // connection keeps the harness's own memory out of the figures.
         if (endpoint)
@@ -73,8 +73,7 @@ bool round(int index, SendPageState& state, quint16 controlPort,
         // A phone of its own for each connection, as each reconnect is a
         // new socket.
         phone = std::make_unique<ScriptedPhone>();
-        if (!phone->connectTo(controlPort) || phone->readAtLeast(3) != "OK\n" ||
-            !spinUntil([&] { return state.host()->connected(); }))
+        if (!phone->connectTo(controlPort) || phone->readAtLeast(3) != "OK\n")
             return fail("the phone could not connect");
         phone->sendLine(ScreenHarness::targetLine(httpPort, "{}"));
         if (!spinUntil([&] { return state.host()->destination() != nullptr; }))
@@ -100,7 +99,7 @@ bool round(int index, SendPageState& state, quint16 controlPort,
         return fail("the batch did not end");
     if (index % 5 == 4) {
         phone->hangUp();
-        if (!spinUntil([&] { return !state.host()->connected(); }))
+        if (!spinUntil([&] { return state.host()->destination() == nullptr; }))
             return fail("the hang-up was not noticed");
     }
     return true;

@@ -12,7 +12,7 @@ ControlHost::ControlHost(TransferTimeouts timeouts)
             const auto host = weak->lock();
             if (!host)
                 return;
-            changes->append({host->device(), host->destination(), host->connected()});
+            changes->append({host->device(), host->destination()});
         },
         timeouts);
     *weak = _host;
