@@ -48,7 +48,6 @@ public:
     const std::shared_ptr<const Destination>& destination() const { return _destination; }
     const std::optional<QString>& device() const { return _device; }
     bool closed() const { return _closed; }
-    const std::set<HttpClient*>& clients() const { return _uploads.clients(); }
 
 private:
     TransferHost(std::function<void()> onChanged, TransferTimeouts timeouts);

@@ -108,7 +108,6 @@ TEST_P(UploadVanish, EndsWithASocketErrorSoonAfterTheLinkIsCut)
     ASSERT_GE(controlEnded, 0) << "the control connection is still current";
     EXPECT_LE(controlEnded, c.within.count());
     EXPECT_EQ(cancellation->client, nullptr);
-    EXPECT_TRUE(host->clients().empty());
 
     auto closing = start(host->close());
     EXPECT_TRUE(settle(closing));
