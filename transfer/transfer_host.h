@@ -47,7 +47,6 @@ public:
 
     const std::shared_ptr<const Destination>& destination() const { return _destination; }
     const std::optional<QString>& device() const { return _device; }
-    bool closed() const { return _closed; }
 
 private:
     TransferHost(std::function<void()> onChanged, TransferTimeouts timeouts);

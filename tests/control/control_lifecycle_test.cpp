@@ -116,8 +116,8 @@ TEST(ControlLifecycle, AfterCloseNothingChangesAndNoPhoneIsServed)
     ASSERT_TRUE(spinUntil([&] { return fixture.changes().size() == 1; }, 3s));
 
     finish(fixture.host().close());
-    EXPECT_TRUE(fixture.host().closed());
     EXPECT_TRUE(phone.waitForClose(3s));
+    EXPECT_TRUE(ScriptedPhone::portRefuses(fixture.port())) << "the port still listens";
     EXPECT_EQ(fixture.host().device(), std::nullopt);
     fixture.host().disconnect();
     spinFor(100ms);
@@ -169,7 +169,6 @@ TEST(ControlLifecycle, CloseBeforeListenCompletesAtOnce)
 {
     auto host = TransferHost::create({});
     finish(host->close());
-    EXPECT_TRUE(host->closed());
     EXPECT_THROW(finish(host->listen()), StateError);
 }
 

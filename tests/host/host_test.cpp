@@ -1,6 +1,7 @@
 #include "app_main.h"
 #include "captured_stderr.h"
 #include "dnssd_broadcaster.h"
+#include "listening_ports.h"
 #include "main_window.h"
 #include "param_name.h"
 #include "platform_services.h"
@@ -81,6 +82,7 @@ TEST(MainWindow, KeepsItsFrameRegistersServicesAndStartsTheAppNextTurn)
     EXPECT_EQ(window->findChild<ZelvoraProEnvio*>(), nullptr);
     EXPECT_EQ(services.filePanel, nullptr);
 
+    const std::set<quint16> listening = listeningPorts();
     window->show();
     // The root and its screen come in the same turn; the wait is for the
     // screen, so that what follows never reaches through a missing one.
@@ -103,7 +105,7 @@ TEST(MainWindow, KeepsItsFrameRegistersServicesAndStartsTheAppNextTurn)
     window->close();
     ASSERT_TRUE(spinUntil([&] { return window.isNull(); }));
     EXPECT_FALSE(state->alive());
-    EXPECT_TRUE(state->host()->closed());
+    EXPECT_EQ(listeningPorts(), listening) << "the control port still listens";
     ASSERT_TRUE(endScreen(state));
     PlatformServices::instance() = saved;
 }
