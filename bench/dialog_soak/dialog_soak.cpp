@@ -16,6 +16,7 @@
 #include "send_page.h"
 #include "send_page_state.h"
 #include "send_page_view.h"
+#include "shown_file_dialog.h"
 #include "transfer_host.h"
 
 #include <QApplication>
@@ -59,7 +60,7 @@ bool fail(const char* what)
 // One round; false when something did not happen in time.
 bool round(int index, SendPageState& state, quint16 controlPort,
            std::unique_ptr<ScriptedPhone>& phone, std::unique_ptr<ScriptedHttpEndpoint>& endpoint,
-           int& uploads, SendPageView& view, QtFileOpenPanel& panel, const QTemporaryDir& files)
+           int& uploads, SendPageView& view, const QTemporaryDir& files)
 {
     if (!phone || !phone->stillOpen(std::chrono::milliseconds(0))) {
         // The endpoint keeps a record of every request: a new one for each
@@ -85,9 +86,9 @@ bool round(int index, SendPageState& state, quint16 controlPort,
     if (!spinUntil([&] { return select->isEnabled(); }))
         return fail("the select button stayed disabled");
     select->click();
-    if (!spinUntil([&] { return panel.showing() && panel.showing()->isVisible(); }))
+    if (!spinUntil([&] { return shownFileDialog(); }))
         return fail("the dialog did not show");
-    QFileDialog* dialog = panel.showing();
+    QFileDialog* dialog = shownFileDialog();
     if (index % 3 == 2) {
         dialog->reject();
     } else {
@@ -169,7 +170,7 @@ int main(int argc, char** argv)
         qint64 nextReport = 0;
         int rounds = 0;
         while (clock.elapsed() < seconds * 1000LL) {
-            if (!round(rounds, *state, controlPort, phone, endpoint, uploads, *view, *panel, files))
+            if (!round(rounds, *state, controlPort, phone, endpoint, uploads, *view, files))
                 return 1;
             ++rounds;
             const qint64 now = clock.elapsed();
