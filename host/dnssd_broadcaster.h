@@ -54,9 +54,8 @@ public:
     void answered(int error, const char* name);
 
     // What tests observe: whether a registration with the daemon is held
-    // now, and whether a re-registration waits for its back-off.
+    // now.
     bool registered() const { return _ref != nullptr; }
-    bool retryPending() const { return _retry.isActive(); }
 
 private:
     struct Life;

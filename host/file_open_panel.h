@@ -14,9 +14,6 @@ public:
     QCoro::Task<std::optional<QString>> pickOne(const FileFilter& filter) override;
     QCoro::Task<QStringList> pickMany(const FileFilter& filter) override;
 
-    // The dialog while it shows (for tests that answer it).
-    QFileDialog* showing() const { return _showing; }
-
     // The name filter for a group: "Label (*.zip *.mp3)".
     static QString nameFilter(const FileFilter& filter);
 

@@ -10,16 +10,13 @@ class QSocketNotifier;
 // may do next to nothing safely, Qt calls least of all: it writes the
 // signal's number into a pipe of our own, and the loop reads it there. The
 // handler is reset by its first signal, so a second one ends the process the
-// system's way, should the first not manage to.
+// system's way, should the first not manage to. Without the pipe or the
+// handlers the signals end the process as they would without us.
 class QuitOnSignal : public QObject {
     Q_OBJECT
 public:
     explicit QuitOnSignal(std::function<void()> quit, QObject* parent = nullptr);
     ~QuitOnSignal() override;
-
-    // False when the pipe or the handlers could not be had; the signals
-    // then end the process as they would without us.
-    bool watching() const { return _notifier != nullptr; }
 
 private:
     void _received();

@@ -30,7 +30,6 @@ public:
     // The window that a later start brings forward.
     void setWindow(QWidget* window) { _window = window; }
 
-    QString socketPath() const { return _socketPath; }
     static QString defaultRuntimeFolder();
 
 private:

@@ -24,10 +24,6 @@ public:
     SleepHold& operator=(const SleepHold&) = delete;
     ~SleepHold() { release(); }
 
-    // True until released (also for a hold whose platform request is still
-    // on its way).
-    bool held() const { return bool(_release); }
-
     void release() noexcept
     {
         auto release = std::exchange(_release, nullptr);

@@ -44,8 +44,6 @@ public:
     // Closes the listening socket, if there is one.
     void stopListening();
 
-    bool connected() const { return _socket != nullptr; }
-
 private:
     struct Connection;
 

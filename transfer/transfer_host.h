@@ -55,9 +55,6 @@ public:
 
     const std::shared_ptr<const Destination>& destination() const override { return _destination; }
     const std::optional<QString>& device() const { return _device; }
-    bool closed() const { return _closed; }
-    const std::set<HttpClient*>& clients() const { return _uploads.clients(); }
-    bool connected() const { return _control.connected(); }
 
 private:
     TransferHost(std::function<void()> onChanged, TransferTimeouts timeouts);

@@ -36,8 +36,6 @@ public:
     // remove their clients themselves, on later events.
     void abortAll();
 
-    const std::set<HttpClient*>& clients() const { return _clients; }
-
 private:
     TransferTimeouts _timeouts;
     IsCurrent _isCurrent;

@@ -16,6 +16,7 @@
 #include "send_page.h"
 #include "send_page_state.h"
 #include "send_page_view.h"
+#include "shown_file_dialog.h"
 #include "transfer_host.h"
 
 #include <QApplication>
@@ -60,22 +61,12 @@ bool fail(const char* what)
 // announce; a registration is a plain function, so it lands here.
 quint16 announcedPort = 0;
 
-// The file dialog that shows now, or none.
-QFileDialog* showingDialog()
-{
-    const auto all = QApplication::allWidgets();
-    for (QWidget* widget : all)
-        if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog && dialog->isVisible())
-            return dialog;
-    return nullptr;
-}
-
 // One round; false when something did not happen in time.
 bool round(int index, SendPageState& state, quint16 controlPort,
            std::unique_ptr<ScriptedPhone>& phone, std::unique_ptr<ScriptedHttpEndpoint>& endpoint,
            int& uploads, SendPageView& view, const QTemporaryDir& files)
 {
-    if (!state.host()->connected()) {
+    if (!phone || !phone->stillOpen(std::chrono::milliseconds(0))) {
         // The endpoint keeps a record of every request: a new one for each
         // connection keeps the harness's own memory out of the figures.
         if (endpoint)
@@ -87,8 +78,7 @@ bool round(int index, SendPageState& state, quint16 controlPort,
         // A phone of its own for each connection, as each reconnect is a
         // new socket.
         phone = std::make_unique<ScriptedPhone>();
-        if (!phone->connectTo(controlPort) || phone->readAtLeast(3) != "OK\n" ||
-            !spinUntil([&] { return state.host()->connected(); }))
+        if (!phone->connectTo(controlPort) || phone->readAtLeast(3) != "OK\n")
             return fail("the phone could not connect");
         phone->sendLine(ScreenHarness::targetLine(httpPort, "{}"));
         if (!spinUntil([&] { return state.host()->destination() != nullptr; }))
@@ -100,9 +90,9 @@ bool round(int index, SendPageState& state, quint16 controlPort,
     if (!spinUntil([&] { return select->isEnabled(); }))
         return fail("the select button stayed disabled");
     select->click();
-    if (!spinUntil([] { return showingDialog() != nullptr; }))
+    if (!spinUntil([&] { return shownFileDialog(); }))
         return fail("the dialog did not show");
-    QFileDialog* dialog = showingDialog();
+    QFileDialog* dialog = shownFileDialog();
     if (index % 3 == 2) {
         dialog->reject();
     } else {
@@ -114,7 +104,7 @@ bool round(int index, SendPageState& state, quint16 controlPort,
         return fail("the batch did not end");
     if (index % 5 == 4) {
         phone->hangUp();
-        if (!spinUntil([&] { return !state.host()->connected(); }))
+        if (!spinUntil([&] { return state.host()->destination() == nullptr; }))
             return fail("the hang-up was not noticed");
     }
     return true;

@@ -12,7 +12,7 @@ ControlHost::ControlHost(TransferTimeouts timeouts)
             const auto host = weak->lock();
             if (!host)
                 return;
-            changes->append({host->device(), host->destination(), host->connected()});
+            changes->append({host->device(), host->destination()});
         },
         timeouts);
     *weak = _host;
@@ -21,8 +21,8 @@ ControlHost::ControlHost(TransferTimeouts timeouts)
 
 ControlHost::~ControlHost()
 {
-    if (!_host->closed())
-        finish(_host->close());
+    // A test's own close() before leaves this one nothing to do.
+    finish(_host->close());
 }
 
 bool ControlHost::greet(ScriptedPhone& phone)

@@ -17,7 +17,8 @@ public:
     struct Change {
         std::optional<QString> device;
         std::shared_ptr<const Destination> destination;
-        bool connected = false;
+        // Device and destination forgotten, as when the connection ended.
+        bool cleared() const { return !device && !destination; }
     };
 
     explicit ControlHost(TransferTimeouts timeouts = {});

@@ -70,7 +70,7 @@ TEST(ControlLifecycle, PhoneThatLeavesIsForgottenAndTheNextIsGreeted)
             phone.socket().abort(); // an abrupt end reaches the host as an error
         else
             phone.hangUp();
-        ASSERT_TRUE(spinUntil([&] { return !fixture.host().connected(); }, 3s)) << reset;
+        ASSERT_TRUE(spinUntil([&] { return fixture.changes().size() > before; }, 3s)) << reset;
         EXPECT_EQ(fixture.changes().size(), before + 1) << reset;
         EXPECT_EQ(fixture.host().device(), std::nullopt);
         EXPECT_EQ(fixture.host().destination(), nullptr);
@@ -88,11 +88,10 @@ TEST(ControlLifecycle, DisconnectDropsTheConnectionAndForgets)
     ASSERT_TRUE(spinUntil([&] { return fixture.changes().size() == 1; }, 3s));
 
     fixture.host().disconnect();
-    EXPECT_FALSE(fixture.host().connected());
     EXPECT_EQ(fixture.host().device(), std::nullopt);
     EXPECT_EQ(fixture.host().destination(), nullptr);
     ASSERT_EQ(fixture.changes().size(), 2);
-    EXPECT_FALSE(fixture.changes()[1].connected);
+    EXPECT_TRUE(fixture.changes()[1].cleared());
     EXPECT_TRUE(phone.waitForClose(3s));
     spinFor(100ms);
     // The end event of the destroyed connection must not count as a second change.
@@ -117,8 +116,8 @@ TEST(ControlLifecycle, AfterCloseNothingChangesAndNoPhoneIsServed)
     ASSERT_TRUE(spinUntil([&] { return fixture.changes().size() == 1; }, 3s));
 
     finish(fixture.host().close());
-    EXPECT_TRUE(fixture.host().closed());
     EXPECT_TRUE(phone.waitForClose(3s));
+    EXPECT_TRUE(ScriptedPhone::portRefuses(fixture.port())) << "the port still listens";
     EXPECT_EQ(fixture.host().device(), std::nullopt);
     fixture.host().disconnect();
     spinFor(100ms);
@@ -129,7 +128,6 @@ TEST(ControlLifecycle, AfterCloseNothingChangesAndNoPhoneIsServed)
     late.connectTo(fixture.port(), 2s);
     EXPECT_TRUE(late.waitForClose(3s));
     EXPECT_EQ(late.received(), QByteArray());
-    EXPECT_FALSE(fixture.host().connected());
     EXPECT_EQ(fixture.changes().size(), 1);
 }
 
@@ -171,7 +169,6 @@ TEST(ControlLifecycle, CloseBeforeListenCompletesAtOnce)
 {
     auto host = TransferHost::create({});
     finish(host->close());
-    EXPECT_TRUE(host->closed());
     EXPECT_THROW(finish(host->listen()), StateError);
 }
 
@@ -209,7 +206,7 @@ TEST(ControlLifecycle, PhoneReconnectingAtOnceIsGreetedWhateverItLeftUnread)
         EXPECT_EQ(fixture.changes()[2 * i].device, QString::number(i)) << i;
         EXPECT_EQ(fixture.changes()[2 * i + 1].device, std::nullopt) << i;
     }
-    EXPECT_TRUE(fixture.host().connected());
+    EXPECT_TRUE(phones.back().stillOpen(100ms)) << "the last newcomer is kept";
 }
 
 // A phone that streams megabytes without a line feed is cut off once its
@@ -223,8 +220,8 @@ TEST(ControlLifecycle, FloodWithoutLineFeedIsDropped)
     for (int i = 0; i < 64 && phone.stillOpen(5ms); ++i)
         phone.socket().write(chunk);
     EXPECT_TRUE(phone.waitForClose(5s));
-    EXPECT_FALSE(fixture.host().connected());
-    EXPECT_EQ(fixture.changes().size(), 1);
+    ASSERT_EQ(fixture.changes().size(), 1);
+    EXPECT_TRUE(fixture.changes()[0].cleared());
     EXPECT_EQ(phone.received(), QByteArray("OK\n"));
 }
 

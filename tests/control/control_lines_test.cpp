@@ -97,19 +97,18 @@ TEST_P(ControlWire, AppliesOrDrops)
         // Its old connection has ended, unread: the phone may come back at once.
         next.emplace();
         EXPECT_TRUE(fixture.greet(*next)) << "the returning phone is greeted";
-        EXPECT_TRUE(fixture.host().connected());
+        EXPECT_TRUE(next->stillOpen(100ms)) << "and kept";
     } else if (c.then == Then::Vanish) {
         link->cut();
         // Keepalive probes go unanswered; the host gives the phone up.
-        ASSERT_TRUE(spinUntil([&] { return !fixture.host().connected(); }, 10s));
+        ASSERT_TRUE(spinUntil([&] { return fixture.changes().size() == c.changes.size(); }, 10s));
     } else if (c.dropped) {
-        ASSERT_TRUE(spinUntil([&] { return !fixture.host().connected(); }, 3s));
+        ASSERT_TRUE(spinUntil([&] { return fixture.changes().size() == c.changes.size(); }, 3s));
         if (c.then == Then::Stay) {
             EXPECT_TRUE(phone.waitForClose(3s));
         }
     } else {
         EXPECT_TRUE(phone.stillOpen(200ms));
-        EXPECT_TRUE(fixture.host().connected());
     }
 
     QList<Seen> seen;

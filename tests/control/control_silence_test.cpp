@@ -25,8 +25,8 @@ TEST(ControlSilence, SilentPhoneIsDroppedEightSecondsAfterTheGreeting)
     const auto elapsed = clock.elapsed();
     EXPECT_GE(elapsed, 8000);
     EXPECT_LE(elapsed, 10500);
-    EXPECT_FALSE(fixture.host().connected());
-    EXPECT_EQ(fixture.changes().size(), 1);
+    ASSERT_EQ(fixture.changes().size(), 1);
+    EXPECT_TRUE(fixture.changes()[0].cleared());
 }
 
 constexpr auto shortSilence = 300ms;
@@ -50,7 +50,6 @@ TEST_P(ControlSilenceTable, DropsOnlyPhonesWithoutAGoodLine)
     } else {
         // Several times the limit: the timer must be gone, not merely late.
         EXPECT_TRUE(phone.stillOpen(4 * shortSilence));
-        EXPECT_TRUE(fixture.host().connected());
     }
 }
 
@@ -75,7 +74,7 @@ TEST(ControlSilence, NextPhoneGetsItsOwnTimer)
         ScriptedPhone first;
         ASSERT_TRUE(fixture.greet(first));
         first.hangUp();
-        ASSERT_TRUE(spinUntil([&] { return !fixture.host().connected(); }, 3s));
+        ASSERT_TRUE(spinUntil([&] { return fixture.changes().size() == 1; }, 3s));
     }
     ScriptedPhone second;
     ASSERT_TRUE(fixture.greet(second));

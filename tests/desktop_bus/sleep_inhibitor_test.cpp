@@ -6,6 +6,7 @@
 #include "spin.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
@@ -40,10 +41,8 @@ TEST_F(Logind, BlocksSleepAndIdleUntilReleased)
     // Held while the hold lives...
     spinFor(300ms);
     EXPECT_FALSE(released());
-    EXPECT_TRUE(hold.held());
     // ...and let go the moment it is released.
     hold.release();
-    EXPECT_FALSE(hold.held());
     EXPECT_TRUE(spinUntil([&] { return released(); }));
     EXPECT_EQ(bus.events(u"login1.Inhibit"_s).size(), 1);
 }
@@ -51,10 +50,12 @@ TEST_F(Logind, BlocksSleepAndIdleUntilReleased)
 TEST_F(Logind, DestroyingTheHoldReleasesIt)
 {
     {
-        SleepHold hold = inhibitor.hold(reason);
-        ASSERT_TRUE(bus.waitFor(u"login1.Inhibit"_s));
-        SleepHold moved = std::move(hold);
-        EXPECT_FALSE(hold.held());
+        std::optional<SleepHold> moved;
+        {
+            SleepHold hold = inhibitor.hold(reason);
+            ASSERT_TRUE(bus.waitFor(u"login1.Inhibit"_s));
+            moved.emplace(std::move(hold));
+        } // The hold moved from goes here, empty.
         spinFor(200ms);
         EXPECT_FALSE(released()) << "moving a hold must not release it";
     }

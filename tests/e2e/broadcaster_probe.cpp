@@ -3,8 +3,10 @@
 //
 // usage: broadcaster_probe INSTANCE_NAME PORT
 // Prints "started" or "start failed" once start completes, "conflict" when
-// the broadcaster reports the name as taken. Reads commands, one a line:
-//   state  prints "registered=0|1 retry=0|1"
+// the broadcaster reports the name as taken; the broadcaster's own
+// diagnostics (zelvora.dnssd) go to stderr, where a script sees it plan to
+// register again. Reads commands, one a line:
+//   state  prints "registered=0|1"
 //   stop   stops the broadcaster, prints "stopped MS" (how long the stop
 //          took), waits for the start to end and ends the program
 #include "dnssd_broadcaster.h"
@@ -12,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLoggingCategory>
 #include <cstdio>
 #include <memory>
 #include <qcoro/qcorotask.h>
@@ -47,6 +50,7 @@ QCoro::Task<> end(DnssdBroadcaster* broadcaster, QCoro::Task<>& started)
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
+    QLoggingCategory::setFilterRules(u"zelvora.dnssd.debug=true"_s);
     if (argc != 3) {
         std::fprintf(stderr, "usage: broadcaster_probe INSTANCE_NAME PORT\n");
         return 2;
@@ -59,8 +63,7 @@ int main(int argc, char** argv)
 
     ProbeConsole console([&](const QByteArray& command) {
         if (command == "state")
-            ProbeConsole::say(u"registered=%1 retry=%2"_s.arg(int(broadcaster.registered()))
-                                  .arg(int(broadcaster.retryPending())));
+            ProbeConsole::say(u"registered=%1"_s.arg(int(broadcaster.registered())));
         else if (command == "stop" && !stopping)
             stopping = std::make_unique<QCoro::Task<>>(end(&broadcaster, started));
     });

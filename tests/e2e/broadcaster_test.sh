@@ -127,13 +127,15 @@ echo "start took $took ms for a free name"
 stop_pid=$(cat "$work/net/avahi.pid")
 kill "$stop_pid"
 for _ in $(seq 100); do kill -0 "$stop_pid" 2>/dev/null || break; sleep 0.05; done
-retrying=
-for _ in $(seq 100); do
-    echo "state" >&"$probe_in"
-    sleep 0.05
-    if grep -q '^registered=0 retry=1$' "$work/Mac_0429.out"; then retrying=1; break; fi
-done
-[ -n "$retrying" ] || fail "the broadcaster did not wait to register again when the daemon went away"
+# The broadcaster's own diagnostics say when it means to register again:
+# after 500 ms, and once that attempt has found no daemon either, after
+# 1000 ms; the stop comes during that second wait.
+wait_line "$work/Mac_0429.out" 'registering "Mac 0429" again in 500 ms' 5 ||
+    fail "the broadcaster did not wait to register again when the daemon went away"
+wait_line "$work/Mac_0429.out" 'registering "Mac 0429" again in 1000 ms' 5 ||
+    fail "the broadcaster did not try to register again after its back-off"
+echo "state" >&"$probe_in"
+wait_line "$work/Mac_0429.out" '^registered=0$' 5 || fail "a registration is still held"
 echo "stop" >&"$probe_in"
 wait_line "$work/Mac_0429.out" '^stopped' 5 || fail "the probe did not stop"
 took=$(sed -n 's/^stopped //p' "$work/Mac_0429.out")

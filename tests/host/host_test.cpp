@@ -1,6 +1,7 @@
 #include "app_main.h"
 #include "captured_stderr.h"
 #include "dnssd_broadcaster.h"
+#include "listening_ports.h"
 #include "main_window.h"
 #include "param_name.h"
 #include "platform_services.h"
@@ -72,6 +73,7 @@ TEST(MainWindow, KeepsItsFrameRegistersServicesAndStartsTheAppNextTurn)
     // The app's entry has not run yet: it runs on the next loop turn.
     EXPECT_EQ(window->findChild<ZelvoraProEnvio*>(), nullptr);
 
+    const std::set<quint16> listening = listeningPorts();
     window->show();
     // The root and its screen come in the same turn; the wait is for the
     // screen, so that what follows never reaches through a missing one.
@@ -97,7 +99,7 @@ TEST(MainWindow, KeepsItsFrameRegistersServicesAndStartsTheAppNextTurn)
     window->close();
     ASSERT_TRUE(spinUntil([&] { return window.isNull(); }));
     EXPECT_FALSE(state->alive());
-    EXPECT_TRUE(state->host()->closed());
+    EXPECT_EQ(listeningPorts(), listening) << "the control port still listens";
     ASSERT_TRUE(endScreen(state));
 }
 

@@ -85,7 +85,8 @@ TEST_P(EveryEnd, LetsSleepGoAndTellsTheSummary)
     } else {
         // The screen is gone: let go at once, not when the upload unwinds.
         EXPECT_FALSE(inhibitor->holding());
-        ASSERT_TRUE(spinUntil([&] { return screen->host().closed(); }));
+        ASSERT_TRUE(screen->phone.waitForClose());
+        EXPECT_TRUE(ScriptedPhone::portRefuses(screen->controlPort));
     }
     EXPECT_EQ(inhibitor->holds, 1);
     EXPECT_EQ(inhibitor->releases, 1);

@@ -100,7 +100,7 @@ TEST_F(NameClash, FirstDrawTakenShowsAndAnnouncesTheSecond)
               (QStringList{u"initialise"_s, u"initialise done"_s, u"start"_s, u"start done"_s,
                            u"conflict"_s, u"stop"_s, u"stop done"_s, u"destroyed"_s}));
     EXPECT_FALSE(state->announcement().error);
-    EXPECT_FALSE(state->host()->closed());
+    EXPECT_FALSE(ScriptedPhone::portRefuses(ports[1])) << "the control port closed";
     // The name line showed the first name, then the second.
     EXPECT_EQ(frames.first().name, u"Mac 0427"_s);
     expectNotAnnouncedAfterClash(u"Mac 0427"_s, 1);
@@ -117,7 +117,7 @@ TEST_F(NameClash, EveryDrawTakenEndsInTheFailureAfterTheBound)
     EXPECT_EQ(draws, quint32(Announcement::maxDraws));
     EXPECT_EQ(script->count(u"destroyed"_s), Announcement::maxDraws);
     EXPECT_FALSE(state->announcement().announced);
-    EXPECT_TRUE(state->host()->closed());
+    EXPECT_TRUE(ScriptedPhone::portRefuses(createdPorts().last()));
     ASSERT_TRUE(
         spinUntil([&] { return !frames.isEmpty() && frames.last().status == startFailed; }));
     const QStringList names = createdNames();
@@ -210,7 +210,7 @@ TEST_P(DisposedDuringRename, EndsQuietlyAndStopsWhatItMade)
     EXPECT_EQ(journal, c.journal);
     EXPECT_FALSE(state->announcement().announced);
     EXPECT_FALSE(state->announcement().error);
-    EXPECT_TRUE(state->host()->closed());
+    EXPECT_TRUE(ScriptedPhone::portRefuses(createdPorts().last()));
     spinFor(std::chrono::milliseconds(20));
     EXPECT_EQ(state->builds(), builds) << "a disposed screen was redrawn";
 }

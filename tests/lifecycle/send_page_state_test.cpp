@@ -1,5 +1,6 @@
 #include "detached.h"
 #include "fake_broadcaster.h"
+#include "listening_ports.h"
 #include "param_name.h"
 #include "scripted_broadcast_test.h"
 #include "scripted_phone.h"
@@ -84,7 +85,7 @@ TEST_F(Lifecycle, AnnouncesNameTypeAndControlPort)
     state->dispose();
     EXPECT_TRUE(phone.waitForClose());
     ASSERT_TRUE(spinUntil([&] { return script->count(u"stop done"_s) == 1; }));
-    EXPECT_TRUE(state->host()->closed());
+    EXPECT_TRUE(ScriptedPhone::portRefuses(port));
 }
 
 struct DisposalCase {
@@ -116,7 +117,8 @@ TEST_P(DisposedDuring, EndsQuietlyAndStopsWhatWasInitialised)
     EXPECT_EQ(journal, c.journal);
     EXPECT_FALSE(state->announcement().announced);
     EXPECT_FALSE(state->announcement().error);
-    EXPECT_TRUE(state->host()->closed());
+    // Nothing listens on the port announced, if listen got as far.
+    EXPECT_TRUE(c.heldOp < 0 || ScriptedPhone::portRefuses(announcedPort()));
     spinFor(std::chrono::milliseconds(20));
     EXPECT_EQ(state->builds(), builds) << "a disposed screen was redrawn";
 }
@@ -161,7 +163,7 @@ TEST_P(StartFailure, ClosesTheHostAndShowsTheMessageForGood)
     ASSERT_TRUE(spinUntil([&] { return state->announcement().error.has_value(); }));
     EXPECT_EQ(*state->announcement().error, startFailed);
     EXPECT_FALSE(state->announcement().announced);
-    EXPECT_TRUE(state->host()->closed());
+    EXPECT_TRUE(ScriptedPhone::portRefuses(announcedPort()));
     // The failure path itself stops nothing.
     EXPECT_EQ(script->count(u"stop"_s), 0);
 
@@ -188,11 +190,12 @@ TEST_F(Lifecycle, MissingBroadcasterReachesTheHandlerAfterClosing)
 {
     std::exception_ptr caught;
     setUncaughtHandler([&caught](std::exception_ptr failure) { caught = failure; });
+    const std::set<quint16> listening = listeningPorts();
     start(427, false);
     ASSERT_TRUE(spinUntil([&] { return caught != nullptr; }));
     setUncaughtHandler(nullptr);
     EXPECT_THROW(std::rethrow_exception(caught), std::logic_error);
-    EXPECT_TRUE(state->host()->closed());
+    EXPECT_EQ(listeningPorts(), listening) << "the control port still listens";
     EXPECT_FALSE(state->announcement().announced);
 }
 

@@ -7,6 +7,7 @@
 #include "screen_harness.h"
 #include "send_page.h"
 #include "send_page_view.h"
+#include "shown_file_dialog.h"
 #include "theme.h"
 
 #include <QAbstractItemView>
@@ -66,8 +67,8 @@ TEST(FileDialogScreenshot, Saved)
         *done = true;
     };
     auto task = run(&panel, {u"Arquivos do Zelvora Pro"_s, {u"mp3"_s, u"wav"_s}}, &done);
-    ASSERT_TRUE(spinUntil([&] { return panel.showing() && panel.showing()->isVisible(); }));
-    QFileDialog* dialog = panel.showing();
+    ASSERT_TRUE(spinUntil([&] { return shownFileDialog(); }));
+    QFileDialog* dialog = shownFileDialog();
     dialog->setDirectory(music);
     dialog->selectFile(music + u"/Canção nova.mp3"_s);
     // The folder's files are listed by a thread of the dialog's model.

@@ -145,8 +145,8 @@ TEST_F(LeaveGuardTest, LeavingCancelsTheBatchAndClosesTheWindow)
     ASSERT_TRUE(spinUntil([&] { return guarded.isNull(); }));
     EXPECT_FALSE(state->alive());
     EXPECT_TRUE(state->batch().cancelled);
-    EXPECT_TRUE(spinUntil([&] { return state->host()->closed(); }));
     EXPECT_TRUE(phone.waitForClose());
+    EXPECT_TRUE(ScriptedPhone::portRefuses(controlPort));
 }
 
 } // namespace

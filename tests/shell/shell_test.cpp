@@ -90,7 +90,9 @@ TEST_F(Shell, SendPageStartsItsStateAndDisposesItOnDestruction)
 
     page.reset();
     EXPECT_FALSE(state->alive());
-    EXPECT_TRUE(state->host()->closed());
+    // The control port, as the broadcaster was made with it, is closed.
+    EXPECT_TRUE(
+        ScriptedPhone::portRefuses(quint16(script->journal.first().section(u' ', -1).toUInt())));
     ASSERT_TRUE(endScreen(state));
     EXPECT_EQ(script->count(u"stop done"_s), 1);
 }

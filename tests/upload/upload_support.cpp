@@ -130,9 +130,9 @@ std::shared_ptr<Finished<QString>> UploadTest::send(const QString& name, qint64 
                             [this](qint64 total) { progress.append(total); }));
 }
 
-void UploadTest::expectCleanedUp() const
+void UploadTest::expectCleanedUp()
 {
     EXPECT_EQ(cancellation->client, nullptr);
     EXPECT_EQ(cancellation->chunks, nullptr);
-    EXPECT_TRUE(host->clients().empty());
+    EXPECT_TRUE(endpoint.allClosed()) << "an upload's connection is still open";
 }

@@ -141,8 +141,9 @@ protected:
     std::shared_ptr<Finished<QString>> send(const QString& name, qint64 length,
                                             std::shared_ptr<ChunkSource> source);
 
-    // After any outcome: the handle is detached and no client is in flight.
-    void expectCleanedUp() const;
+    // After any outcome: the handle is detached and every upload's
+    // connection has closed.
+    void expectCleanedUp();
 
     TransferTimeouts timeouts{8s, 1s, 2s};
     std::shared_ptr<TransferHost> host;

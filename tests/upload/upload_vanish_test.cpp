@@ -49,7 +49,12 @@ TEST_P(UploadVanish, EndsWithASocketErrorSoonAfterTheLinkIsCut)
     endpoint.setBehaviour(c.wait == Wait::Body ? ScriptedHttpEndpoint::Behaviour::Stall
                                                : ScriptedHttpEndpoint::Behaviour::NeverAnswer);
 
-    auto host = TransferHost::create([] {}, c.timeouts);
+    // Whether the last change forgot the phone, as the end of its control
+    // connection does.
+    bool forgotten = false;
+    std::shared_ptr<TransferHost> host;
+    host = TransferHost::create(
+        [&] { forgotten = host && !host->device() && !host->destination(); }, c.timeouts);
     auto port = start(host->listen());
     ASSERT_TRUE(settle(port));
     ASSERT_TRUE(port->value);
@@ -89,7 +94,7 @@ TEST_P(UploadVanish, EndsWithASocketErrorSoonAfterTheLinkIsCut)
         [&] {
             if (uploadEnded < 0 && result->done)
                 uploadEnded = clock.elapsed();
-            if (controlEnded < 0 && !host->connected())
+            if (controlEnded < 0 && forgotten)
                 controlEnded = clock.elapsed();
             return uploadEnded >= 0 && controlEnded >= 0;
         },
@@ -103,7 +108,6 @@ TEST_P(UploadVanish, EndsWithASocketErrorSoonAfterTheLinkIsCut)
     ASSERT_GE(controlEnded, 0) << "the control connection is still current";
     EXPECT_LE(controlEnded, c.within.count());
     EXPECT_EQ(cancellation->client, nullptr);
-    EXPECT_TRUE(host->clients().empty());
 
     auto closing = start(host->close());
     EXPECT_TRUE(settle(closing));

@@ -5,6 +5,7 @@
 #include "file_open_panel.h"
 #include "param_name.h"
 #include "qt_translation.h"
+#include "shown_file_dialog.h"
 #include "spin.h"
 
 #include <QAccessible>
@@ -81,8 +82,8 @@ TEST_P(DialogLanguage, ButtonsReadThroughAccessibility)
         *done = true;
     };
     auto task = run(&panel, {u"Arquivos do Zelvora Pro"_s, {u"zip"_s}}, &done);
-    ASSERT_TRUE(spinUntil([&] { return panel.showing() && panel.showing()->isVisible(); }));
-    QFileDialog* dialog = panel.showing();
+    ASSERT_TRUE(spinUntil([&] { return shownFileDialog(); }));
+    QFileDialog* dialog = shownFileDialog();
     EXPECT_EQ(dialog->windowTitle().toStdString(), "Selecionar arquivos");
 
     QStringList buttons;

@@ -4,6 +4,7 @@
 #include "file_open_panel.h"
 #include "param_name.h"
 #include "scripted_phone.h"
+#include "shown_file_dialog.h"
 
 #include <QDir>
 #include <QFile>
@@ -57,8 +58,8 @@ TEST_P(PanelTable, ShowsWindowModalAndAnswers)
     auto task = run(&panel, filter, c.single, &answer);
 
     // The panel is up and the loop still runs: the test itself is proof.
-    ASSERT_TRUE(spinUntil([&] { return panel.showing() && panel.showing()->isVisible(); }));
-    QFileDialog* dialog = panel.showing();
+    ASSERT_TRUE(spinUntil([&] { return shownFileDialog(); }));
+    QFileDialog* dialog = shownFileDialog();
     EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
     EXPECT_EQ(dialog->fileMode(),
               c.single ? QFileDialog::ExistingFile : QFileDialog::ExistingFiles);
@@ -73,7 +74,7 @@ TEST_P(PanelTable, ShowsWindowModalAndAnswers)
     }
     ASSERT_TRUE(spinUntil([&] { return answer.has_value(); }));
     EXPECT_EQ(*answer, c.choose ? QStringList{path} : QStringList{});
-    EXPECT_TRUE(spinUntil([&] { return panel.showing() == nullptr; }));
+    EXPECT_TRUE(spinUntil([&] { return fileDialog() == nullptr; }));
 }
 
 const PanelCase panelCases[] = {
@@ -104,8 +105,8 @@ TEST(FileOpenPanel, WindowClosedUnderThePanelFailsThePick)
         *done = true;
     };
     auto task = run(&panel, &failed, &done);
-    ASSERT_TRUE(spinUntil([&] { return panel.showing() != nullptr; }));
-    if (panel.showing()->parentWidget() != window.get())
+    ASSERT_TRUE(spinUntil([&] { return fileDialog() != nullptr; }));
+    if (fileDialog()->parentWidget() != window.get())
         GTEST_SKIP() << "the panel did not take the test window as its parent";
     window.reset();
     ASSERT_TRUE(spinUntil([&] { return done; }));
@@ -160,9 +161,9 @@ TEST_P(NothingLeftBehind, OpeningAndClosingThePanel)
         *answer = co_await panel->pickMany(filter);
     };
     auto task = run(&panel, filter, &answer);
-    ASSERT_TRUE(spinUntil([&] { return panel.showing() && panel.showing()->isVisible(); }));
+    ASSERT_TRUE(spinUntil([&] { return shownFileDialog(); }));
     // A folder visited and a file chosen: what the dialog would remember.
-    QPointer<QFileDialog> dialog = panel.showing();
+    QPointer<QFileDialog> dialog = shownFileDialog();
     dialog->setDirectory(folder.path());
     dialog->selectFile(path);
     QMetaObject::invokeMethod(dialog, "accept");

@@ -7,6 +7,7 @@
 #include "scripted_http_endpoint.h"
 #include "send_page.h"
 #include "send_page_view.h"
+#include "shown_file_dialog.h"
 #include "view_parts.h"
 
 #include <QApplication>
@@ -117,8 +118,8 @@ TEST(Keyboard, EscapeClosesThePanelWithoutAChoice)
         *answer = co_await panel->pickMany(filter);
     };
     auto task = run(&panel, &answer);
-    ASSERT_TRUE(spinUntil([&] { return panel.showing() && panel.showing()->isVisible(); }));
-    QTest::keyClick(panel.showing(), Qt::Key_Escape);
+    ASSERT_TRUE(spinUntil([&] { return shownFileDialog(); }));
+    QTest::keyClick(shownFileDialog(), Qt::Key_Escape);
     ASSERT_TRUE(spinUntil([&] { return answer.has_value(); }));
     EXPECT_TRUE(answer->isEmpty());
 }

@@ -3,6 +3,7 @@
 // would, and the folder the next dialog shows read from it.
 #include "file_open_panel.h"
 #include "param_name.h"
+#include "shown_file_dialog.h"
 #include "spin.h"
 
 #include <QDir>
@@ -54,8 +55,8 @@ TEST_P(PickedFolderRun, NextDialogOpensInTheLastPicksFolder)
             *answer = co_await panel->pickMany(filter);
         };
         auto task = run(&panel, {u"Arquivos do Zelvora Pro"_s, {u"zip"_s}}, &answer);
-        ASSERT_TRUE(spinUntil([&] { return panel.showing() && panel.showing()->isVisible(); }));
-        QFileDialog* dialog = panel.showing();
+        ASSERT_TRUE(spinUntil([&] { return shownFileDialog(); }));
+        QFileDialog* dialog = shownFileDialog();
         EXPECT_EQ(dialog->directory().absolutePath().toStdString(), opensIn.toStdString())
             << "before picking in " << step.folder;
         const QString folder = root.filePath(QString::fromUtf8(step.folder));
@@ -71,7 +72,7 @@ TEST_P(PickedFolderRun, NextDialogOpensInTheLastPicksFolder)
             ASSERT_TRUE(spinUntil([&] { return answer.has_value(); }));
             EXPECT_EQ(*answer, QStringList{});
         }
-        ASSERT_TRUE(spinUntil([&] { return panel.showing() == nullptr; }));
+        ASSERT_TRUE(spinUntil([&] { return fileDialog() == nullptr; }));
         opensIn =
             step.nextOpensIn ? root.filePath(QString::fromUtf8(step.nextOpensIn)) : home.path();
     }
