@@ -12,7 +12,6 @@
 #include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
-#include <set>
 
 // The application's one network object: the control server that one phone
 // at a time connects to, the current device name and destination that its
