@@ -829,6 +829,23 @@ TEST_F(QueueTest, StopWaitingFreesTheLastFile)
     EXPECT_EQ(batch().notSent, QStringList{u"a.mp3"_s});
 }
 
+// Stopping the wait belongs to the file it ended: the next batch's failure
+// reads as its own, not as a missing confirmation.
+TEST_F(QueueTest, AStopOfWaitingIsForgottenByTheNextBatch)
+{
+    endpoint.script(0, {200, "ok", true});
+    endpoint.script(1, {500, "Biblioteca cheia.", false});
+    screen->state->dropped(filesNamed({u"a.mp3"_s}));
+    ASSERT_TRUE(spinUntil([&] { return endpoint.held() == 1 && batch().percent == 100; }));
+    nowMs += 30'000;
+    screen->state->cancelPressed();
+    ASSERT_TRUE(batchEnds());
+    ASSERT_EQ(batch().log, QStringList{u"a.mp3 · Sem confirmação do Android."_s});
+    screen->state->dropped(filesNamed({u"b.mp3"_s}));
+    ASSERT_TRUE(batchEnds());
+    EXPECT_EQ(batch().log, QStringList{u"b.mp3 · Biblioteca cheia."_s});
+}
+
 } // namespace
 
 namespace {
