@@ -12,6 +12,19 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace {
+
+// The application's frame is applied before the root's QWidget is made: a
+// widget takes the default locale when it is made, so the root and every
+// widget under it read en_US with no locale of their own set.
+QWidget* framed(QWidget* parent)
+{
+    ZelvoraProEnvio::applyApplicationFrame();
+    return parent;
+}
+
+} // namespace
+
 QString ZelvoraProEnvio::title()
 {
     return applicationTitle();
@@ -28,11 +41,10 @@ void ZelvoraProEnvio::applyApplicationFrame()
     QApplication::setApplicationDisplayName(title());
 }
 
-ZelvoraProEnvio::ZelvoraProEnvio(SendPage::Services services, QWidget* parent) : QWidget(parent)
+ZelvoraProEnvio::ZelvoraProEnvio(SendPage::Services services, QWidget* parent)
+    : QWidget(framed(parent))
 {
-    applyApplicationFrame();
     setWindowTitle(title());
-    setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
     setPalette(Theme::dark().palette());
     setAutoFillBackground(true);
     auto* layout = new QVBoxLayout(this);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "announcement_snapshot.h"
+#include "change_notifier.h"
 #include "platform_services.h"
 #include "wakeup.h"
 
@@ -65,13 +66,16 @@ private:
     explicit Announcement(Services services);
 
     QCoro::Task<> _start();
+    // Opens the port and keeps it announced, drawing a new name whenever
+    // the network holds the current one; ends when disposed.
+    QCoro::Task<> _announceForever();
+    // The failure path of the network start.
+    void _startFailed(const std::exception_ptr& failure);
     // Creates, initialises, keeps and starts a broadcaster for `_name`.
     // False when the announcement was disposed meanwhile.
     QCoro::Task<bool> _announce(quint16 port);
     QString _drawName() const;
     void _onNameConflict(int draw);
-    // Applies `change` and tells the owner; nothing at all after dispose.
-    void _change(const std::function<void()>& change);
 
     Services _services;
     QString _name;
@@ -83,5 +87,6 @@ private:
     std::optional<QString> _error;
     // Woken when the current name is found taken, and by dispose.
     Wakeup _nameTaken;
-    bool _alive = true;
+    // Changes the snapshot and tells the owner; nothing after dispose.
+    ChangeNotifier _changes;
 };

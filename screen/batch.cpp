@@ -1,7 +1,7 @@
 #include "batch.h"
 
+#include "after_cleanup.h"
 #include "batch_notice.h"
-#include "batch_summary.h"
 #include "destination.h"
 #include "detached.h"
 #include "failures.h"
@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <stdexcept>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -49,15 +48,12 @@ std::shared_ptr<Batch> Batch::create(std::shared_ptr<UploadLink> link, Services 
 }
 
 Batch::Batch(std::shared_ptr<UploadLink> link, Services services, std::function<void()> onChanged)
-    : _link(std::move(link)), _services(std::move(services)), _onChanged(std::move(onChanged)),
+    : _link(std::move(link)), _services(std::move(services)), _changes(std::move(onChanged)),
       _clock(_services.clock ? _services.clock : TransferFigures::Clock(steadyMs)),
       _figures(_clock), _batchFigures(_clock)
 {
     _figuresTick.setInterval(figuresTickMs);
-    QObject::connect(&_figuresTick, &QTimer::timeout, &_figuresTick, [this] {
-        if (_alive && _onChanged)
-            _onChanged();
-    });
+    QObject::connect(&_figuresTick, &QTimer::timeout, &_figuresTick, [this] { _changes.tell(); });
 }
 
 BatchSnapshot Batch::snapshot() const
@@ -83,24 +79,6 @@ BatchSnapshot Batch::snapshot() const
     if (_batchBytesTotal > 0)
         shot.batchSecondsLeft = _batchFigures.secondsLeft();
     return shot;
-}
-
-void Batch::_change(const std::function<void()>& change)
-{
-    if (!_alive)
-        return;
-    change();
-    if (_onChanged)
-        _onChanged();
-}
-
-std::shared_ptr<ChunkSource> Batch::_open(const FileToSend& file) const
-{
-    if (_services.openFile) {
-        if (std::shared_ptr<ChunkSource> scripted = _services.openFile(file.path))
-            return scripted;
-    }
-    return FileChunkSource::openNative(file.pathToOpen());
 }
 
 // A batch runs the same when the platform cannot keep the computer awake.
@@ -137,7 +115,7 @@ void Batch::note(const QString& line)
 // after a failed connection) never reports a success.
 void Batch::_appendLines(const QStringList& lines, bool sent)
 {
-    _change([&] {
+    _changes.change([&] {
         for (qsizetype i = 0; i < lines.size(); ++i) {
             _log.append(lines.at(i));
             _logSent.append(sent && i == 0);
@@ -150,7 +128,7 @@ void Batch::cancel()
     if (!running())
         return;
     const BatchSnapshot now = snapshot();
-    _change([this, &now] {
+    _changes.change([this, &now] {
         if (now.stopWaitingAllowed()) {
             _stoppedWaiting = true;
             _cancellation->cancel();
@@ -164,7 +142,7 @@ void Batch::cancel()
 
 void Batch::dispose()
 {
-    _alive = false;
+    _changes.end();
     if (_cancellation)
         _cancellation->cancel();
     // A computer kept awake past the screen's end would also keep its
@@ -200,7 +178,7 @@ QCoro::Task<> Batch::_sumLengths(std::weak_ptr<Batch> batch, QList<QByteArray> p
     auto self = batch.lock();
     if (!self || !self->running() || self->_generation != generation)
         co_return;
-    self->_change([&] {
+    self->_changes.change([&] {
         self->_batchBytesTotal = total;
         self->_batchFigures.start(total);
         self->_batchFigures.report(self->_bytesOfFilesDone + self->_sentOfCurrent);
@@ -212,20 +190,31 @@ QCoro::Task<> Batch::_sendFiles(std::shared_ptr<const Destination> destination,
 {
     // The guard and the batch start run before any wait, so that no second
     // batch can slip in between them.
-    if (!_alive || running() || files.isEmpty())
+    if (!_changes.alive() || running() || files.isEmpty())
         co_return;
     if (destination->singleZip() && files.size() != 1) {
         note(oneZipOnly);
         co_return;
     }
     auto self = shared_from_this();
-    auto cancellation = std::make_shared<UploadCancellation>();
-    _change([&] {
-        _cancellation = cancellation;
+    Run run{destination, std::move(files), std::make_shared<UploadCancellation>(), {}, 0, {}};
+    run.summary.library = destination->name;
+    _begin(run);
+    QCoro::Task<> turns =
+        afterCleanup(_sendEach(run), [this, &run](const std::exception_ptr& failure) {
+            _end(run, failure == nullptr);
+        });
+    co_await std::move(turns);
+}
+
+void Batch::_begin(const Run& run)
+{
+    _changes.change([&] {
+        _cancellation = run.cancellation;
         _cancelRemaining = false;
-        _totalFiles = files.size();
+        _totalFiles = run.files.size();
         _currentIndex = 1;
-        _currentFile = files.first().baseName();
+        _currentFile = run.files.first().baseName();
         _percent = 0;
         _log.clear();
         _logSent.clear();
@@ -238,143 +227,98 @@ QCoro::Task<> Batch::_sendFiles(std::shared_ptr<const Destination> destination,
     });
     _sleepHold = _holdSleep();
     _figuresTick.start();
-    if (files.size() > 1) {
+    if (run.files.size() > 1) {
         QList<QByteArray> paths;
-        for (const FileToSend& file : files)
+        for (const FileToSend& file : run.files)
             paths.append(file.pathToOpen());
         launchDetached(_sumLengths(weak_from_this(), std::move(paths), _generation));
     }
+}
 
-    BatchSummary summary;
-    summary.library = destination->name;
-    qsizetype attempted = 0;
-    QList<FileToSend> notSent;
-    std::exception_ptr programmingError;
-    try {
-        for (qsizetype i = 0; i < files.size() && _alive; ++i) {
-            if (cancellation->cancelled || _cancelRemaining)
-                break;
-            if (destination != _link->destination()) {
-                note(destinationChangedMessage());
-                break;
-            }
-            const FileToSend& file = files.at(i);
-            _change([&] {
-                _currentFile = file.baseName();
-                _currentIndex = i + 1;
-                _percent = 0;
-                _allOutAtMs.reset();
-                _stoppedWaiting = false;
-            });
-            ++attempted;
-            const UploadOutcome outcome =
-                co_await _sendFile(destination, file, files.size() - i - 1, cancellation);
-            if (outcome.worthRetrying())
-                notSent.append(file);
-            if (outcome.sent)
-                ++summary.sent;
-            else if (outcome.failed)
-                ++summary.failed;
-            else
-                ++summary.notSent;
-            if (outcome.stopsBatch)
-                break;
+QCoro::Task<> Batch::_sendEach(Run& run)
+{
+    const FileStep::Parts parts{_link, _services.bookmarks, _services.openFile};
+    for (qsizetype i = 0; i < run.files.size() && _changes.alive(); ++i) {
+        if (run.cancellation->cancelled || _cancelRemaining)
+            break;
+        if (run.destination != _link->destination()) {
+            note(destinationChangedMessage());
+            break;
         }
-        if (_cancelRemaining)
-            note(remainingCancelled);
-    } catch (...) {
-        programmingError = std::current_exception();
+        const FileToSend& file = run.files.at(i);
+        _changes.change([&] {
+            _currentFile = file.baseName();
+            _currentIndex = i + 1;
+            _percent = 0;
+            _allOutAtMs.reset();
+            _stoppedWaiting = false;
+        });
+        ++run.attempted;
+        FileStep step(parts, _stepEvents(run.cancellation), run.destination, file,
+                      run.files.size() - i - 1, run.cancellation);
+        QCoro::Task<UploadOutcome> turn = step.run();
+        const UploadOutcome outcome = co_await std::move(turn);
+        if (outcome.worthRetrying())
+            run.notSent.append(file);
+        if (outcome.sent)
+            ++run.summary.sent;
+        else if (outcome.failed)
+            ++run.summary.failed;
+        else
+            ++run.summary.notSent;
+        if (outcome.stopsBatch)
+            break;
     }
+    if (_cancelRemaining)
+        note(remainingCancelled);
+}
+
+// The step runs while this batch holds itself, so its events may take
+// `this`.
+FileStep::Events Batch::_stepEvents(std::shared_ptr<UploadCancellation> cancellation)
+{
+    return {
+        .started =
+            [this](qint64 length) {
+                if (_changes.alive())
+                    _startFigures(length);
+            },
+        .progress =
+            [this, cancellation](qint64 sent, qint64 length) {
+                if (_changes.alive() && !cancellation->cancelled)
+                    _progress(sent, length);
+            },
+        .stoppedWaiting = [this] { return _stoppedWaiting; },
+        .ended =
+            [this](const UploadOutcome& outcome, qint64 length) {
+                _stopFigures();
+                _bytesOfFilesDone += length;
+                _sentOfCurrent = 0;
+                // Two lines (a failed connection with files left) go in one
+                // change.
+                _appendLines(outcome.lines, outcome.sent);
+            },
+    };
+}
+
+void Batch::_end(Run& run, bool told)
+{
     // The computer may sleep again the moment the last line is in, on every
     // path out of the batch.
     _sleepHold.release();
     _stopFigures();
     _figuresTick.stop();
-    summary.notSent += files.size() - attempted;
-    summary.cancelled = (cancellation->cancelled && !_stoppedWaiting) || _cancelRemaining;
-    notSent.append(files.mid(attempted));
-    if (_alive) {
-        _change([&] {
-            _cancellation = nullptr;
-            _notSent = std::move(notSent);
-        });
-        if (!programmingError)
-            _tellEnded(summary);
-    }
-    if (programmingError)
-        std::rethrow_exception(programmingError);
-}
-
-QCoro::Task<UploadOutcome> Batch::_sendFile(std::shared_ptr<const Destination> destination,
-                                            FileToSend file, qsizetype remaining,
-                                            std::shared_ptr<UploadCancellation> cancellation)
-{
-    const QString name = file.baseName();
-    const std::shared_ptr<BookmarkAccess> bookmarks = _services.bookmarks;
-    bool accessOpen = false;
-    std::exception_ptr failure;
-    QString reply;
-    std::optional<qint64> fileLength;
-    try {
-        if (file.bookmark) {
-            if (!bookmarks)
-                throw std::logic_error("a dropped file has a bookmark, but no bookmark access "
-                                       "is registered");
-            accessOpen = co_await bookmarks->startAccess(*file.bookmark);
-        }
-        const qint64 length = co_await FileChunkSource::lengthNative(file.pathToOpen());
-        fileLength = length;
-        std::shared_ptr<ChunkSource> chunks = _open(file);
-        if (_alive)
-            _startFigures(length);
-        // Runs inside send, between chunks, while this batch holds itself.
-        auto progress = [this, cancellation, length](qint64 sent) {
-            if (_alive && !cancellation->cancelled)
-                _progress(sent, length);
-        };
-        // The call is made apart from the wait: GCC 12 mishandles the
-        // temporaries of a coroutine call inside co_await.
-        QCoro::Task<QString> sending = _link->send(destination, name, length, std::move(chunks),
-                                                   cancellation, std::move(progress));
-        reply = co_await std::move(sending);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    _stopFigures();
-    _bytesOfFilesDone += fileLength.value_or(0);
-    _sentOfCurrent = 0;
-    std::optional<UploadOutcome> outcome;
-    if (!failure)
-        outcome = UploadOutcome::delivered(name, reply);
-    else if (_stoppedWaiting && UploadOutcome::of(failure, name, remaining))
-        outcome = UploadOutcome::unconfirmed(name);
-    else
-        outcome = UploadOutcome::of(failure, name, remaining);
-    if (outcome && failure) {
-        // The destination's own rules are checked before a byte goes out;
-        // what they refuse they will refuse again.
-        outcome->refusedByDestination =
-            !destination->accepts(name) || fileLength.value_or(0) > destination->maxBytes;
-    }
-    if (outcome) {
-        if (!outcome->cause.isEmpty())
-            qCDebug(zelvoraUpload).noquote() << name << "failed:" << outcome->cause;
-        // Two lines (a failed connection with files left) go in one change.
-        _appendLines(outcome->lines, outcome->sent);
-    }
-    // Access is stopped on every path, also after the screen has gone and
-    // after a programming error.
-    if (accessOpen) {
-        try {
-            co_await bookmarks->stopAccess(*file.bookmark);
-        } catch (const ExpectedFailure&) {
-            // The file's outcome is already told; a failed stop has nothing
-            // to add to it.
-        }
-    }
-    if (!outcome)
-        std::rethrow_exception(failure);
-    co_return *outcome;
+    run.summary.notSent += run.files.size() - run.attempted;
+    run.summary.cancelled = (run.cancellation->cancelled && !_stoppedWaiting) || _cancelRemaining;
+    run.notSent.append(run.files.mid(run.attempted));
+    if (!_changes.alive())
+        return;
+    _changes.change([&] {
+        _cancellation = nullptr;
+        _notSent = std::move(run.notSent);
+    });
+    if (told)
+        _tellEnded(run.summary);
 }
 
 // Redraws when the whole percentage moves and, a few times a second at
@@ -387,7 +331,7 @@ void Batch::_progress(qint64 sent, qint64 length)
     const qint64 percent = percentOf(sent, length);
     const bool figuresMoved = _figuresLive && _figures.report(sent);
     if (percent != _percent) {
-        _change([this, percent] {
+        _changes.change([this, percent] {
             _percent = percent;
             // At 100 % the waiting line takes the figures' place, and the
             // wait for the reply is timed from here.
@@ -397,7 +341,7 @@ void Batch::_progress(qint64 sent, qint64 length)
             }
         });
     } else if (figuresMoved) {
-        _change([] {});
+        _changes.change([] {});
     }
 }
 
@@ -406,7 +350,7 @@ void Batch::_startFigures(qint64 length)
     _figures.start(length);
     _figuresLive = true;
     // The sizes show as soon as the length is known.
-    _change([] {});
+    _changes.change([] {});
 }
 
 void Batch::_stopFigures()

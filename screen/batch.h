@@ -1,6 +1,9 @@
 #pragma once
 
 #include "batch_snapshot.h"
+#include "batch_summary.h"
+#include "change_notifier.h"
+#include "file_step.h"
 #include "file_to_send.h"
 #include "platform_services.h"
 #include "sleep_hold.h"
@@ -18,7 +21,6 @@
 #include <qcoro/qcorotask.h>
 
 class BatchNotice;
-struct BatchSummary;
 class ChunkSource;
 class Destination;
 class SleepInhibitor;
@@ -38,7 +40,7 @@ class UploadLink;
 class Batch : public std::enable_shared_from_this<Batch> {
 public:
     // Opens a file's contents for one upload.
-    using OpenFile = std::function<std::shared_ptr<ChunkSource>(const QString& path)>;
+    using OpenFile = FileStep::OpenFile;
 
     // Each may be empty: a batch runs the same without a sleep inhibitor or a
     // notice, and without bookmark access as long as no file carries a
@@ -95,28 +97,38 @@ public:
     BatchSnapshot snapshot() const;
 
 private:
+    // One batch on its way: what it was given and how its files fared.
+    struct Run {
+        std::shared_ptr<const Destination> destination;
+        QList<FileToSend> files;
+        std::shared_ptr<UploadCancellation> cancellation;
+        BatchSummary summary;
+        // Files whose turn came, from the first.
+        qsizetype attempted = 0;
+        QList<FileToSend> notSent;
+    };
+
     Batch(std::shared_ptr<UploadLink> link, Services services, std::function<void()> onChanged);
 
     QCoro::Task<> _sendFiles(std::shared_ptr<const Destination> destination,
                              QList<FileToSend> files);
-    // Sends one file and appends its lines: bookmark access around it, its
-    // length, the upload. A programming error passes out after the access
-    // is stopped.
-    QCoro::Task<UploadOutcome> _sendFile(std::shared_ptr<const Destination> destination,
-                                         FileToSend file, qsizetype remaining,
-                                         std::shared_ptr<UploadCancellation> cancellation);
+    // The batch's start: one change, before any wait.
+    void _begin(const Run& run);
+    // The files' turns, one after another, until one stops the batch.
+    QCoro::Task<> _sendEach(Run& run);
+    FileStep::Events _stepEvents(std::shared_ptr<UploadCancellation> cancellation);
+    // The batch's end, on every path out of it; the notice is told only
+    // when the batch ended without a programming error.
+    void _end(Run& run, bool told);
     // Sums the lengths of `paths` on the thread pool, for the batch line;
     // a batch that has ended or been replaced meanwhile takes nothing.
     static QCoro::Task<> _sumLengths(std::weak_ptr<Batch> batch, QList<QByteArray> paths,
                                      quint64 generation);
-    std::shared_ptr<ChunkSource> _open(const FileToSend& file) const;
     // A hold on sleep for the batch, or none.
     SleepHold _holdSleep() const;
     void _tellEnded(const BatchSummary& summary) const;
     void _appendLines(const QStringList& lines, bool sent);
     void _progress(qint64 sent, qint64 length);
-    // Applies `change` and tells the owner; nothing at all after dispose.
-    void _change(const std::function<void()>& change);
     // The figures of the file in flight: live from the moment its length is
     // known, fed by its progress, stopped when it ends or the batch does.
     void _startFigures(qint64 length);
@@ -124,8 +136,8 @@ private:
 
     std::shared_ptr<UploadLink> _link;
     Services _services;
-    std::function<void()> _onChanged;
-    bool _alive = true;
+    // Changes the snapshot and tells the owner; nothing after dispose.
+    ChangeNotifier _changes;
 
     // Present exactly while a batch runs.
     std::shared_ptr<UploadCancellation> _cancellation;

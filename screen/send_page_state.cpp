@@ -1,5 +1,6 @@
 #include "send_page_state.h"
 
+#include "after_cleanup.h"
 #include "destination.h"
 #include "detached.h"
 #include "failures.h"
@@ -178,12 +179,19 @@ QCoro::Task<> SendPageState::_selectFiles()
     if (!_dropAllowed())
         co_return;
     auto self = shared_from_this();
-    const std::shared_ptr<const Destination> destination = _host->destination();
     _setFlags([](PageFlags& flags) { flags.picking = true; });
+    // The flag is cleared on every path, also before a programming error
+    // passes on.
+    QCoro::Task<> picking =
+        afterCleanup(_pick(_host->destination()), [this](const std::exception_ptr&) {
+            if (_mounted)
+                _setFlags([](PageFlags& flags) { flags.picking = false; });
+        });
+    co_await std::move(picking);
+}
 
-    // A programming error is kept aside so that the flag is still cleared
-    // before it passes on.
-    std::exception_ptr programmingError;
+QCoro::Task<> SendPageState::_pick(std::shared_ptr<const Destination> destination)
+{
     try {
         const std::shared_ptr<FileOpenPanel>& panel = _services.filePanel;
         if (!panel)
@@ -206,13 +214,7 @@ QCoro::Task<> SendPageState::_selectFiles()
         // what lands here is the panel's own.
         if (_mounted)
             _batch->note(pickerFailed);
-    } catch (...) {
-        programmingError = std::current_exception();
     }
-    if (_mounted)
-        _setFlags([](PageFlags& flags) { flags.picking = false; });
-    if (programmingError)
-        std::rethrow_exception(programmingError);
 }
 
 void SendPageState::_dropFiles(const QList<DroppedItem>& items)

@@ -12,6 +12,7 @@
 #include <memory>
 #include <qcoro/qcorotask.h>
 
+class Destination;
 class TransferHost;
 
 // The send screen's state. It composes the screen's owners: the link
@@ -94,6 +95,8 @@ private:
     SendPageState(Services services, Options options);
 
     QCoro::Task<> _selectFiles();
+    // The panel, and the batch of what was picked in it.
+    QCoro::Task<> _pick(std::shared_ptr<const Destination> destination);
     void _dropFiles(const QList<DroppedItem>& items);
     void _cancelUpload();
     bool _dropAllowed() const;

@@ -220,10 +220,9 @@ bool ControlServer::_processLine(const std::shared_ptr<Connection>& connection,
     ControlMessage message;
     try {
         message = parseControlLine(line, connection->peer);
-    } catch (const FormatError&) {
-        ended(connection);
-        return false;
-    } catch (const TypeError&) {
+    } catch (const ExpectedFailure&) {
+        // A message that is not well-formed or has a value of the wrong type
+        // ends the connection silently; a programming error passes on.
         ended(connection);
         return false;
     }

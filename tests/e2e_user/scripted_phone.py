@@ -18,6 +18,9 @@ It reports what happens as JSON lines on stdout and takes commands on stdin:
                             went away during a reply hold is reported as
                             "upload_aborted"
   forget                    drop the holds of files not yet uploaded
+  reconnect                 open the control connection again and announce
+                            the same target (after the app ended it, which
+                            is reported as "control_closed")
   release                   let the upload that is held go on
   quit                      end
 
@@ -104,7 +107,28 @@ class Phone:
         control.close()
         report("control_dropped")
 
+    def watch_control(self, control: socket.socket) -> None:
+        """Reports "control_closed" when the app ends the control
+        connection; an end of the phone's own doing is not reported."""
+        while True:
+            try:
+                data = control.recv(4096)
+            except socket.timeout:
+                continue
+            except OSError:
+                data = b""
+            if data:
+                continue
+            with self.control_lock:
+                ours = self.control is control
+                if ours:
+                    self.control = None
+            if ours:
+                report("control_closed")
+            return
+
     def connect(self, address: str, port: int, http_port: int) -> None:
+        self.address, self.port, self.http_port = address, port, http_port
         control = socket.create_connection((address, port), timeout=5)
         control.settimeout(5)
         greeting = read_greeting(control)
@@ -126,6 +150,7 @@ class Phone:
         control.sendall(json.dumps(target, ensure_ascii=False).encode("utf-8") + b"\n")
         with self.control_lock:
             self.control = control
+        threading.Thread(target=self.watch_control, args=(control,), daemon=True).start()
         report("target_sent", route=self.route, session=self.session, maxBytes=MAX_BYTES)
 
     # The DNS-SD side: added and removed instances are reported as they come.
@@ -263,6 +288,8 @@ def main() -> int:
                 with phone.plans_lock:
                     phone.plans.clear()
                 report("forgotten")
+            elif command == "reconnect":
+                phone.connect(phone.address, phone.port, phone.http_port)
             elif command == "release":
                 phone.released.release()
             elif command == "quit":

@@ -860,6 +860,31 @@ def journey(processes, exe, shots, work, ns_peer, addr_peer, app_err) -> int:
     shot("04d-sent-again")
     log("sent again: the three files not sent arrived byte for byte")
 
+    # "Desconectar" ends the phone's control connection: the phone sees it
+    # closed, the window goes back to pointing at the computer's name, and
+    # the phone can connect again.
+    disconnect = wait_for("an enabled Desconectar button",
+                          lambda: (lambda b: b if b is not None and screen.enabled(b) else None)(
+                              screen.button("Desconectar")), 10)
+    click(disconnect)
+    phone.expect("control_closed", 10)
+    announced_now = "No Android, toque em Importar pelo aplicativo e selecione " + computer + "."
+
+    def disconnected_problems():
+        problems = []
+        if announced_now not in screen.texts():
+            problems.append(f"the status line is not {announced_now!r}: {screen.texts()!r}")
+        if screen.button("Desconectar") is not None:
+            problems.append("Desconectar still shows")
+        return problems
+
+    expect_state("the window after Desconectar", disconnected_problems)
+    shot("04e-disconnected")
+    phone.send("reconnect")
+    phone.expect("target_sent", 10)
+    wait_for("the target on the status line again", status_is("Pixel 9  →  Músicas"), 15)
+    log("Desconectar: the phone saw its connection closed, and connected again")
+
     # Second batch: the phone drops the control connection mid-upload.
     phone.send("drop-during-next-upload")
     phone.expect("armed", 5)

@@ -57,6 +57,14 @@ struct EndCase {
 class EveryEnd : public BatchEnd, public ::testing::WithParamInterface<EndCase> {
 public:
     void cancel() { screen->state->cancelPressed(); }
+    // "Parar de aguardar", once the reply has been awaited for 30 s.
+    void stopWaiting()
+    {
+        ASSERT_TRUE(spinUntil([&] { return batch().percent == 100; }));
+        nowMs += 30'000;
+        ASSERT_EQ(screen->state->viewModel().cancelLabel, u"Parar de aguardar"_s);
+        cancel();
+    }
 };
 
 const QString library = u"Músicas"_s;
@@ -128,6 +136,12 @@ INSTANTIATE_TEST_SUITE_P(
                                   endpoint.release();
                               },
                               BatchSummary{library, 1, 0, 1, false}},
+                      // The file may well have arrived: not a cancel.
+                      EndCase{"stop_waiting", true, false, 200,
+                              [](BatchEnd& test, ScreenHarness&, ScriptedHttpEndpoint&) {
+                                  static_cast<EveryEnd&>(test).stopWaiting();
+                              },
+                              BatchSummary{library, 0, 1, 1, false}},
                       EndCase{"disposal", true, false, 200,
                               [](BatchEnd&, ScreenHarness& screen, ScriptedHttpEndpoint&) {
                                   screen.state->dispose();

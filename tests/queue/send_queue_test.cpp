@@ -10,6 +10,7 @@
 #include "scripted_chunk_source.h"
 #include "scripted_http_endpoint.h"
 #include "task_wait.h"
+#include "unaccepted_listener.h"
 #include "upload_cancellation.h"
 
 #include <QDir>
@@ -257,6 +258,41 @@ TEST_F(QueueTest, TargetReplacedBetweenFilesStopsWithOneLine)
     ASSERT_TRUE(batchEnds());
     EXPECT_EQ(batch().log, (QStringList{u"a.mp3 · ok"_s, changed}));
     EXPECT_EQ(endpoint.requests(), 1);
+}
+
+// "Cancelar restantes" and then a new target before the next file: the
+// batch stops for the user's cancel, and says nothing of the destination.
+TEST_F(QueueTest, RemainingCancelledThenTargetReplacedSaysOnlyTheCancel)
+{
+    endpoint.script(0, {200, "guardado", true});
+    screen->state->dropped(filesNamed({u"a.mp3"_s, u"b.mp3"_s, u"c.mp3"_s}));
+    ASSERT_TRUE(spinUntil([&] { return endpoint.held() == 1 && batch().percent == 100; }));
+    screen->state->cancelPressed();
+    ASSERT_TRUE(batch().cancelRemaining);
+    ASSERT_TRUE(screen->sendTarget(endpoint.port()));
+    endpoint.release();
+    ASSERT_TRUE(batchEnds());
+    EXPECT_EQ(batch().log,
+              (QStringList{u"a.mp3 · guardado"_s, u"Arquivos restantes cancelados."_s}));
+    EXPECT_EQ(endpoint.requests(), 1);
+}
+
+// A phone that never answers the connection: with the link's own limits the
+// user reads the line within the 8 s connect limit, not much later.
+TEST_F(QueueTest, AConnectionNeverAnsweredEndsAtEightSeconds)
+{
+    UnacceptedListener listener;
+    ASSERT_TRUE(listener.full());
+    ASSERT_TRUE(screen->sendTarget(listener.port()));
+    QElapsedTimer clock;
+    clock.start();
+    screen->state->dropped(filesNamed({u"a.mp3"_s, u"b.mp3"_s}));
+    ASSERT_TRUE(spinUntil([&] { return !batch().running; }, 11s));
+    EXPECT_GE(clock.elapsed(), 7'500);
+    EXPECT_LE(clock.elapsed(), 10'000);
+    EXPECT_EQ(batch().log,
+              (QStringList{u"a.mp3"_s + unreachable, u"1 arquivo restante não enviado."_s}));
+    EXPECT_EQ(batch().percent, 0);
 }
 
 TEST_F(QueueTest, RefusedFilesGetTheirLineAndTheNextIsSent)
@@ -793,6 +829,23 @@ TEST_F(QueueTest, StopWaitingFreesTheLastFile)
     EXPECT_EQ(batch().notSent, QStringList{u"a.mp3"_s});
 }
 
+// Stopping the wait belongs to the file it ended: the next batch's failure
+// reads as its own, not as a missing confirmation.
+TEST_F(QueueTest, AStopOfWaitingIsForgottenByTheNextBatch)
+{
+    endpoint.script(0, {200, "ok", true});
+    endpoint.script(1, {500, "Biblioteca cheia.", false});
+    screen->state->dropped(filesNamed({u"a.mp3"_s}));
+    ASSERT_TRUE(spinUntil([&] { return endpoint.held() == 1 && batch().percent == 100; }));
+    nowMs += 30'000;
+    screen->state->cancelPressed();
+    ASSERT_TRUE(batchEnds());
+    ASSERT_EQ(batch().log, QStringList{u"a.mp3 · Sem confirmação do Android."_s});
+    screen->state->dropped(filesNamed({u"b.mp3"_s}));
+    ASSERT_TRUE(batchEnds());
+    EXPECT_EQ(batch().log, QStringList{u"b.mp3 · Biblioteca cheia."_s});
+}
+
 } // namespace
 
 namespace {
@@ -868,5 +921,50 @@ TEST_F(QueueTest, ANameThatIsNotUtf8StillSends)
     // The folder's own removal cannot name the file.
     std::remove(native.constData());
 }
+
+} // namespace
+
+namespace {
+
+// "Desconectar" ends the phone's control connection and the window goes
+// back to the announced status line; a press that lands while a batch runs
+// (queued before the redraw disabled the button) leaves the phone alone.
+struct DisconnectCase {
+    const char* label;
+    bool duringBatch;
+};
+
+class Disconnect : public QueueTest, public ::testing::WithParamInterface<DisconnectCase> {};
+
+TEST_P(Disconnect, EndsTheConnectionOnlyWithoutABatch)
+{
+    const DisconnectCase& c = GetParam();
+    if (c.duringBatch) {
+        endpoint.script(0, {200, "ok", true});
+        screen->state->dropped(filesNamed({u"a.mp3"_s}));
+        ASSERT_TRUE(spinUntil([&] { return endpoint.held() == 1; }));
+    }
+    screen->state->disconnectPressed();
+    if (!c.duringBatch) {
+        EXPECT_TRUE(screen->phone.waitForClose());
+        ASSERT_TRUE(spinUntil([&] { return !screen->host().connected(); }));
+        const SendPageViewModel model = screen->state->viewModel();
+        EXPECT_EQ(model.status,
+                  u"No Android, toque em Importar pelo aplicativo e selecione Mac 0427."_s);
+        EXPECT_FALSE(model.disconnectVisible);
+        return;
+    }
+    EXPECT_TRUE(screen->phone.stillOpen());
+    EXPECT_TRUE(screen->host().connected());
+    endpoint.release();
+    ASSERT_TRUE(batchEnds());
+    EXPECT_EQ(batch().log, QStringList{u"a.mp3 · ok"_s});
+    EXPECT_EQ(screen->state->viewModel().status, u"Pixel  →  Músicas"_s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Press, Disconnect,
+                         ::testing::Values(DisconnectCase{"idle", false},
+                                           DisconnectCase{"during_a_batch", true}),
+                         ParamName());
 
 } // namespace

@@ -391,6 +391,28 @@ TEST(ViewModel, OutsideTextsAreShownSafely)
         u"Conectado a \u2068Pixel\u240A\u05E9\u05D9\u05E8\u2069. Abra uma biblioteca no Android."_s);
 }
 
+// How long the reply has been awaited, from the 30 s at which the count
+// shows: seconds below a minute, then minutes and the seconds left over.
+TEST(ViewModel, TheWaitIsCountedInSecondsThenMinutes)
+{
+    const struct {
+        qint64 ms;
+        const char* text;
+    } cases[] = {
+        {30'000, "Aguardando confirmação do Android há 30 s."},
+        {59'999, "Aguardando confirmação do Android há 59 s."},
+        {60'000, "Aguardando confirmação do Android há 1 min."},
+        {61'000, "Aguardando confirmação do Android há 1 min 1 s."},
+        {119'999, "Aguardando confirmação do Android há 1 min 59 s."},
+        {3'600'000, "Aguardando confirmação do Android há 60 min."},
+    };
+    for (const auto& c : cases) {
+        const SendPageViewModel model =
+            viewModel(running, waited(batch(3, 3, 100), c.ms), {}, nullptr, std::nullopt);
+        EXPECT_EQ(model.waitingText, QString::fromUtf8(c.text)) << c.ms << " ms";
+    }
+}
+
 TEST(ViewModel, NewTargetUnderThePanelShowsAtOnceButTakesNoDrop)
 {
     const Destination photos(u"Galaxy"_s, u"Fotos"_s, {u".jpg"_s}, qint64(2) << 30,

@@ -105,6 +105,8 @@ TEST_F(Shell, RootHasTheTitleThemeAndLocaleWhateverTheSystem)
     ZelvoraProEnvio root(pageServices());
     EXPECT_EQ(root.windowTitle(), u"Zelvora Pro · Envio"_s);
     EXPECT_EQ(QLocale().name(), u"en_US"_s);
+    EXPECT_EQ(root.locale().name(), u"en_US"_s);
+    EXPECT_EQ(root.home()->locale().name(), u"en_US"_s);
     EXPECT_EQ(QApplication::style()->name().toLower(), u"fusion"_s);
     EXPECT_EQ(root.palette().color(QPalette::Window).rgba(), 0xFF151B20u);
     EXPECT_EQ(QApplication::palette().color(QPalette::Window).rgba(), 0xFF151B20u);
