@@ -947,7 +947,7 @@ TEST_P(Disconnect, EndsTheConnectionOnlyWithoutABatch)
     screen->state->disconnectPressed();
     if (!c.duringBatch) {
         EXPECT_TRUE(screen->phone.waitForClose());
-        ASSERT_TRUE(spinUntil([&] { return !screen->host().connected(); }));
+        ASSERT_TRUE(spinUntil([&] { return !screen->host().device().has_value(); }));
         const SendPageViewModel model = screen->state->viewModel();
         EXPECT_EQ(model.status,
                   u"No Android, toque em Importar pelo aplicativo e selecione Mac 0427."_s);
@@ -955,7 +955,7 @@ TEST_P(Disconnect, EndsTheConnectionOnlyWithoutABatch)
         return;
     }
     EXPECT_TRUE(screen->phone.stillOpen());
-    EXPECT_TRUE(screen->host().connected());
+    EXPECT_NE(screen->host().destination(), nullptr);
     endpoint.release();
     ASSERT_TRUE(batchEnds());
     EXPECT_EQ(batch().log, QStringList{u"a.mp3 · ok"_s});
