@@ -42,9 +42,9 @@ void SendPage::bind(SendPageView& view, const std::shared_ptr<SendPageState>& st
     on(&SendPageView::retryPressed, &SendPageState::retryPressed);
     on(&SendPageView::dragEntered, &SendPageState::dragEntered);
     on(&SendPageView::dragExited, &SendPageState::dragExited);
-    QObject::connect(&view, &SendPageView::dropped, &view, [weak](const QList<DroppedItem>& items) {
+    QObject::connect(&view, &SendPageView::dropped, &view, [weak](DroppedItems items) {
         if (auto self = weak.lock())
-            self->dropped(items);
+            self->dropped(std::move(items));
     });
     QPointer<SendPageView> guarded = &view;
     state->attachView([guarded](const SendPageViewModel& model) {

@@ -142,9 +142,9 @@ void SendPageView::_connectControls(const DropTargetFactory& dropTarget)
         if (self)
             Q_EMIT self->dragExited();
     };
-    handlers.dropped = [self](const QList<DroppedItem>& items) {
+    handlers.dropped = [self](DroppedItems items) {
         if (self)
-            Q_EMIT self->dropped(items);
+            Q_EMIT self->dropped(std::move(items));
     };
     _dropTarget = dropTarget(_card->dropZone(), std::move(handlers));
 }

@@ -39,7 +39,8 @@ Q_SIGNALS:
     // The drop target's reports.
     void dragEntered();
     void dragExited();
-    void dropped(const QList<DroppedItem>& items);
+    // A drop, with its items to come (DroppedItems).
+    void dropped(QFuture<QList<DroppedItem>> items);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

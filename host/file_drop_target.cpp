@@ -5,7 +5,6 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFutureWatcher>
 #include <QWidget>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -88,20 +87,12 @@ bool FileDropTarget::eventFilter(QObject* watched, QEvent* event)
 
 void FileDropTarget::_resolve(const QList<QByteArray>& paths)
 {
-    // Folder or file is read on the pool. The watcher is this target's
-    // child: when the target goes first, the answer goes nowhere, and a
-    // read that never ends holds only its pool thread.
-    auto* watcher = new QFutureWatcher<QList<DroppedItem>>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
-        const QList<DroppedItem> items = watcher->result();
-        watcher->deleteLater();
-        // Turned off meanwhile (the phone went, a batch began): a disabled
-        // target reports nothing. The report may start a batch that turns
-        // this target off, or remove it: nothing here is used after it.
-        if (_enabled && _handlers.dropped)
-            _handlers.dropped(items);
-    });
-    watcher->setFuture(QtConcurrent::run(&blockingPool(), &DroppedPaths::resolve, paths));
+    // Folder or file is read on the pool; a read that never ends holds only
+    // its pool thread. The report may turn this target off, or remove it:
+    // nothing here is used after it.
+    DroppedItems items = QtConcurrent::run(&blockingPool(), &DroppedPaths::resolve, paths);
+    if (_handlers.dropped)
+        _handlers.dropped(std::move(items));
 }
 
 void registerFileDropTarget(PlatformServices& services)

@@ -9,9 +9,10 @@
 
 // The file drop target on a widget, through Qt's drag and drop. While
 // enabled it takes drags that carry local files or folders and reports
-// enter, leave and drop; a drop is reported once the pool has told its
-// folders from its files, and nothing on the UI thread touches a dropped
-// path. While disabled it refuses them and reports nothing.
+// enter, leave and drop; a drop is reported at once, with its items to
+// come once the pool has told its folders from its files, and nothing on the
+// UI thread touches a dropped path. While disabled it refuses them and
+// reports nothing.
 // Turning it off under a hovering drag reports the drag as left.
 class FileDropTarget : public QObject, public DropTarget {
     Q_OBJECT

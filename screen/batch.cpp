@@ -71,7 +71,7 @@ BatchSnapshot Batch::snapshot() const
     shot.log = _log;
     shot.logSent = _logSent;
     for (const FileToSend& file : _notSent)
-        shot.notSent.append(file.baseName());
+        shot.notSent.append(file.lineName());
     if (running() && _allOutAtMs)
         shot.waitedMs = std::max<qint64>(0, _clock() - *_allOutAtMs);
     shot.batchBytesTotal = _batchBytesTotal;
@@ -152,15 +152,16 @@ void Batch::dispose()
     _figuresTick.stop();
 }
 
-QCoro::Task<> Batch::start(std::shared_ptr<const Destination> destination, QList<FileToSend> files)
+QCoro::Task<> Batch::start(std::shared_ptr<const Destination> destination, QList<FileToSend> files,
+                           std::optional<QString> notice)
 {
-    return _sendFiles(std::move(destination), std::move(files));
+    return _sendFiles(std::move(destination), std::move(files), std::move(notice));
 }
 
 QCoro::Task<> Batch::retry(std::shared_ptr<const Destination> destination)
 {
     // A copy: the batch's start replaces the list it is given.
-    return _sendFiles(std::move(destination), QList<FileToSend>(_notSent));
+    return _sendFiles(std::move(destination), QList<FileToSend>(_notSent), std::nullopt);
 }
 
 QCoro::Task<> Batch::_sumLengths(std::weak_ptr<Batch> batch, QList<QByteArray> paths,
@@ -186,7 +187,7 @@ QCoro::Task<> Batch::_sumLengths(std::weak_ptr<Batch> batch, QList<QByteArray> p
 }
 
 QCoro::Task<> Batch::_sendFiles(std::shared_ptr<const Destination> destination,
-                                QList<FileToSend> files)
+                                QList<FileToSend> files, std::optional<QString> notice)
 {
     // The guard and the batch start run before any wait, so that no second
     // batch can slip in between them.
@@ -197,7 +198,8 @@ QCoro::Task<> Batch::_sendFiles(std::shared_ptr<const Destination> destination,
         co_return;
     }
     auto self = shared_from_this();
-    Run run{destination, std::move(files), std::make_shared<UploadCancellation>(), {}, 0, {}};
+    Run run{destination, std::move(files), std::make_shared<UploadCancellation>(), {}, 0,
+            {},          std::move(notice)};
     run.summary.library = destination->name;
     _begin(run);
     QCoro::Task<> turns =
@@ -214,10 +216,14 @@ void Batch::_begin(const Run& run)
         _cancelRemaining = false;
         _totalFiles = run.files.size();
         _currentIndex = 1;
-        _currentFile = run.files.first().baseName();
+        _currentFile = run.files.first().lineName();
         _percent = 0;
         _log.clear();
         _logSent.clear();
+        if (run.notice) {
+            _log.append(*run.notice);
+            _logSent.append(false);
+        }
         _notSent.clear();
         _allOutAtMs.reset();
         ++_generation;
@@ -247,7 +253,7 @@ QCoro::Task<> Batch::_sendEach(Run& run)
         }
         const FileToSend& file = run.files.at(i);
         _changes.change([&] {
-            _currentFile = file.baseName();
+            _currentFile = file.lineName();
             _currentIndex = i + 1;
             _percent = 0;
             _allOutAtMs.reset();

@@ -74,8 +74,10 @@ public:
     // acted. The guard and the batch's start run before the first wait, so
     // a caller that tested `running()` cannot be overtaken; the task ends
     // with the batch. A single-ZIP destination takes exactly one file: for
-    // any other count only a line is added and nothing starts.
-    QCoro::Task<> start(std::shared_ptr<const Destination> destination, QList<FileToSend> files);
+    // any other count only a line is added and nothing starts. `notice`, when
+    // given, leads the batch's lines.
+    QCoro::Task<> start(std::shared_ptr<const Destination> destination, QList<FileToSend> files,
+                        std::optional<QString> notice = std::nullopt);
 
     // Sends again, to `destination`, the files of the last batch that did
     // not arrive, in their order; as start() otherwise.
@@ -106,12 +108,14 @@ private:
         // Files whose turn came, from the first.
         qsizetype attempted = 0;
         QList<FileToSend> notSent;
+        // A line that leads the batch's lines.
+        std::optional<QString> notice;
     };
 
     Batch(std::shared_ptr<UploadLink> link, Services services, std::function<void()> onChanged);
 
     QCoro::Task<> _sendFiles(std::shared_ptr<const Destination> destination,
-                             QList<FileToSend> files);
+                             QList<FileToSend> files, std::optional<QString> notice);
     // The batch's start: one change, before any wait.
     void _begin(const Run& run);
     // The files' turns, one after another, until one stops the batch.

@@ -13,7 +13,7 @@ FileStep::FileStep(Parts parts, Events events, std::shared_ptr<const Destination
                    FileToSend file, qsizetype remaining,
                    std::shared_ptr<UploadCancellation> cancellation)
     : _parts(std::move(parts)), _events(std::move(events)), _destination(std::move(destination)),
-      _file(std::move(file)), _name(_file.baseName()), _remaining(remaining),
+      _file(std::move(file)), _name(_file.lineName()), _remaining(remaining),
       _cancellation(std::move(cancellation))
 {
 }
@@ -57,8 +57,10 @@ QCoro::Task<QString> FileStep::_upload()
     auto progress = [report = _events.progress, length](qint64 sent) { report(sent, length); };
     // The call is made apart from the wait: GCC 12 mishandles the
     // temporaries of a coroutine call inside co_await.
-    QCoro::Task<QString> sending = _parts.link->send(_destination, _name, length, std::move(chunks),
-                                                     _cancellation, std::move(progress));
+    // The phone is told the base name: its protocol has no folders.
+    QCoro::Task<QString> sending =
+        _parts.link->send(_destination, _file.baseName(), length, std::move(chunks), _cancellation,
+                          std::move(progress));
     co_return co_await std::move(sending);
 }
 
@@ -74,7 +76,7 @@ std::optional<UploadOutcome> FileStep::_failed(const std::exception_ptr& failure
     // The destination's own rules are checked before a byte goes out; what
     // they refuse they will refuse again.
     outcome->refusedByDestination =
-        !_destination->accepts(_name) || _length.value_or(0) > _destination->maxBytes;
+        !_destination->accepts(_file.baseName()) || _length.value_or(0) > _destination->maxBytes;
     return outcome;
 }
 

@@ -69,6 +69,7 @@ private:
     Events _events;
     std::shared_ptr<const Destination> _destination;
     FileToSend _file;
+    // What its lines call it.
     QString _name;
     // Files of the batch after this one, for the line of a failed connection.
     qsizetype _remaining;

@@ -156,9 +156,12 @@ FolderWalk::Result FolderWalk::walk(const QList<QByteArray>& folders, const Acce
                                     const std::atomic_bool& cancelled)
 {
     Result result;
+    bool goOn = true;
     for (const QByteArray& folder : folders) {
-        if (!walkOne(folder, accepts, cancelled, result))
-            break;
+        const qsizetype before = result.files.size();
+        if (goOn)
+            goOn = walkOne(folder, accepts, cancelled, result);
+        result.perFolder.append(result.files.size() - before);
     }
     return result;
 }

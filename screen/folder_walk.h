@@ -32,6 +32,9 @@ public:
 
     struct Result {
         QList<FileToSend> files;
+        // How many of `files` each folder gave, in the folders' order, so
+        // that they can take their folder's place among a drop's items.
+        QList<qsizetype> perFolder;
         // More accepted files were found than `maxFiles`.
         bool truncated = false;
     };

@@ -4,6 +4,7 @@
 #include "sleep_inhibitor.h"
 
 #include <QByteArray>
+#include <QFuture>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -76,11 +77,18 @@ struct DroppedItem {
     QByteArray nativePath = {};
 };
 
-// The events a drop target reports while it is enabled.
+// A drop's items, in the drop's order, once the pool has told its folders
+// from its files: a volume that stalls may hold them back for as long as it
+// likes, or for ever.
+using DroppedItems = QFuture<QList<DroppedItem>>;
+
+// The events a drop target reports while it is enabled. A drop is reported
+// the moment it is made, with its items to come, so that it is taken to the
+// destination of that moment, whatever happens while they are looked up.
 struct DropHandlers {
     std::function<void()> entered;
     std::function<void()> exited;
-    std::function<void(const QList<DroppedItem>&)> dropped;
+    std::function<void(DroppedItems)> dropped;
 };
 
 // A file drop target on one widget. While disabled it reports nothing, and

@@ -17,8 +17,14 @@ namespace {
 const QString pickerLabel = u"Arquivos do Zelvora Pro"_s;
 const QString pickerFailed = u"Não foi possível abrir o seletor de arquivos."_s;
 const QString onlyFolders = u"Solte arquivos no formato aceito pelo destino."_s;
+const QString dropNotRead = u"Não foi possível ler os arquivos soltos."_s;
 
 } // namespace
+
+std::shared_ptr<SendPageState> SendPageState::create(Services services)
+{
+    return create(std::move(services), Options());
+}
 
 std::shared_ptr<SendPageState> SendPageState::create(Services services, Options options)
 {
@@ -70,6 +76,9 @@ void SendPageState::dispose()
         _batch->dispose();
     if (_announcement)
         _announcement->dispose();
+    // A walk in flight stops at its next entry and tells nobody.
+    if (_gathering)
+        _gathering->cancel();
     // A state that was never started has no link to close.
     if (_host)
         launchDetached(_host->close());
@@ -144,8 +153,13 @@ void SendPageState::disconnectPressed()
 
 void SendPageState::cancelPressed()
 {
-    if (_mounted && batch().cancelAllowed())
+    if (!_mounted)
+        return;
+    if (batch().cancelAllowed())
         _cancelUpload();
+    else if (_gathering)
+        // The drop is given up: no batch, no line.
+        _endGathering();
 }
 
 // "Enviar de novo": the files of the last batch that did not arrive, to the
@@ -168,10 +182,10 @@ void SendPageState::dragExited()
         _setFlags([](PageFlags& flags) { flags.dragging = false; });
 }
 
-void SendPageState::dropped(const QList<DroppedItem>& items)
+void SendPageState::dropped(DroppedItems items)
 {
     if (_mounted)
-        _dropFiles(items);
+        _dropFiles(std::move(items));
 }
 
 QCoro::Task<> SendPageState::_selectFiles()
@@ -217,24 +231,66 @@ QCoro::Task<> SendPageState::_pick(std::shared_ptr<const Destination> destinatio
     }
 }
 
-void SendPageState::_dropFiles(const QList<DroppedItem>& items)
+// A drop goes to the destination current when it was made. Its items are
+// gathered on the pool, and until they are in no other drop or pick is
+// taken, so that the batch it starts is the one the user expects.
+void SendPageState::_dropFiles(DroppedItems items)
 {
     // A drop always ends the highlight, whether or not it is taken.
     _setFlags([](PageFlags& flags) { flags.dragging = false; });
     if (!_dropAllowed())
         return;
-    QList<FileToSend> files;
-    for (const DroppedItem& item : items) {
-        if (!item.isFolder)
-            files.append(FileToSend{item.path, item.bookmark, item.nativePath});
+    std::shared_ptr<const Destination> destination = _host->destination();
+    std::weak_ptr<SendPageState> weak = weak_from_this();
+    DropGathering::Events events;
+    events.walking = [weak] {
+        if (auto self = weak.lock(); self && self->_mounted)
+            self->_setFlags([](PageFlags& flags) { flags.walking = true; });
+    };
+    events.gathered = [weak, destination](DropGathering::Gathered gathered) {
+        if (auto self = weak.lock(); self && self->_mounted)
+            self->_dropGathered(destination, std::move(gathered));
+    };
+    // Only what the destination takes is taken from inside folders: a cover
+    // image or a text file beside the songs is not worth a line.
+    auto accepts = [destination](const QString& name) { return destination->accepts(name); };
+    _setFlags([](PageFlags& flags) { flags.gathering = true; });
+    _gathering = std::make_unique<DropGathering>(std::move(items), std::move(accepts),
+                                                 std::move(events), _options.dropLookUpLimitMs);
+}
+
+void SendPageState::_dropGathered(const std::shared_ptr<const Destination>& destination,
+                                  DropGathering::Gathered gathered)
+{
+    _endGathering();
+    if (gathered.timedOut) {
+        _batch->note(dropNotRead);
+        return;
     }
-    if (files.isEmpty()) {
+    if (destination != _host->destination()) {
+        _batch->note(destinationChangedMessage());
+        return;
+    }
+    if (gathered.files.isEmpty()) {
         _batch->note(onlyFolders);
         return;
     }
     // Nobody waits for a batch from a drop: a programming error in it reaches
     // the application-wide handler.
-    launchDetached(_batch->start(_host->destination(), std::move(files)));
+    launchDetached(_batch->start(destination, std::move(gathered.files), gathered.notice));
+}
+
+void SendPageState::_endGathering()
+{
+    // Freed on a later turn: this may run inside one of its reports.
+    if (DropGathering* gathering = _gathering.release()) {
+        gathering->cancel();
+        QTimer::singleShot(0, [gathering] { delete gathering; });
+    }
+    _setFlags([](PageFlags& flags) {
+        flags.gathering = false;
+        flags.walking = false;
+    });
 }
 
 void SendPageState::_cancelUpload()

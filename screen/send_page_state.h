@@ -2,6 +2,7 @@
 
 #include "announcement.h"
 #include "batch.h"
+#include "drop_gathering.h"
 #include "page_flags.h"
 #include "platform_services.h"
 #include "send_page_view_model.h"
@@ -48,12 +49,15 @@ public:
         std::function<std::shared_ptr<TransferHost>(std::function<void()>)> makeHost;
         Batch::OpenFile openFile;
         TransferFigures::Clock clock;
+        // How long a drop's look-up may take; the default when 0.
+        int dropLookUpLimitMs = 0;
     };
 
     // Applies a whole view model to the widgets.
     using ApplyView = std::function<void(const SendPageViewModel&)>;
 
-    static std::shared_ptr<SendPageState> create(Services services, Options options = {});
+    static std::shared_ptr<SendPageState> create(Services services);
+    static std::shared_ptr<SendPageState> create(Services services, Options options);
     SendPageState(const SendPageState&) = delete;
     SendPageState& operator=(const SendPageState&) = delete;
 
@@ -82,7 +86,8 @@ public:
     void retryPressed();
     void dragEntered();
     void dragExited();
-    void dropped(const QList<DroppedItem>& items);
+    // A drop, taken to the destination of this moment once its items are in.
+    void dropped(DroppedItems items);
 
     // What the owners show now; empty before initState.
     AnnouncementSnapshot announcement() const;
@@ -97,7 +102,11 @@ private:
     QCoro::Task<> _selectFiles();
     // The panel, and the batch of what was picked in it.
     QCoro::Task<> _pick(std::shared_ptr<const Destination> destination);
-    void _dropFiles(const QList<DroppedItem>& items);
+    void _dropFiles(DroppedItems items);
+    // The drop's files are in: its batch starts, or a line says why not.
+    void _dropGathered(const std::shared_ptr<const Destination>& destination,
+                       DropGathering::Gathered gathered);
+    void _endGathering();
     void _cancelUpload();
     bool _dropAllowed() const;
     // Sets a flag of the screen's own, then asks for a redraw.
@@ -110,6 +119,8 @@ private:
     std::shared_ptr<Announcement> _announcement;
     std::shared_ptr<Batch> _batch;
     PageFlags _flags;
+    // The drop being gathered, present exactly while flags.gathering is set.
+    std::unique_ptr<DropGathering> _gathering;
     bool _mounted = false;
     bool _redrawPending = false;
     int _builds = 0;

@@ -24,8 +24,12 @@ QString statusText(const AnnouncementSnapshot& announcement, const Destination* 
     return u"Preparando a conexão…"_s;
 }
 
-QString dropText(bool allowed, bool running)
+const QString walkingText = u"Procurando arquivos nas pastas…"_s;
+
+QString dropText(bool allowed, bool running, bool walking)
 {
+    if (walking)
+        return walkingText;
     if (allowed)
         return u"Arraste e solte os arquivos aqui para enviar"_s;
     if (running)
@@ -82,7 +86,7 @@ SendPageViewModel viewModel(const AnnouncementSnapshot& announcement, const Batc
         model.formats =
             destination->formats() + u" • Até "_s + destination->sizeLimit() + u" por arquivo"_s;
     model.dropEnabled = dropAllowed(destination != nullptr, batch, flags);
-    model.dropText = dropText(model.dropEnabled, batch.running);
+    model.dropText = dropText(model.dropEnabled, batch.running, flags.walking);
     model.highlighted = flags.dragging;
     model.disconnectVisible = hasDevice;
     model.disconnectEnabled = hasDevice && !batch.running;
@@ -106,6 +110,13 @@ SendPageViewModel viewModel(const AnnouncementSnapshot& announcement, const Batc
             model.batchLine =
                 batchLineText(batch.currentIndex, batch.totalFiles, batch.batchBytesDone,
                               batch.batchBytesTotal, batch.batchSecondsLeft);
+    } else if (flags.walking) {
+        // A walk of large folders can take a while: it says so where the
+        // batch will show, and can be given up.
+        model.progressVisible = true;
+        model.progressText = walkingText;
+        model.cancelLabel = u"Cancelar"_s;
+        model.cancelEnabled = true;
     }
     model.log = batch.log;
     model.logSent = batch.logSent;

@@ -14,6 +14,7 @@
 // 100 files and the ratio last/first; exits 1 when a ratio is above
 // --max-ratio (default 1.5), 2 on a setup failure.
 #include "list_view_accessible.h"
+#include "ready_drop.h"
 #include "screen_harness.h"
 #include "scripted_http_endpoint.h"
 #include "scripted_phone.h"
@@ -169,7 +170,7 @@ int main(int argc, char** argv)
     const double startCpu = processCpuMs();
     const double startWall = wallMs();
     samples.push_back({startCpu, startWall});
-    state->dropped(items);
+    state->dropped(readyDrop(items));
     const auto limit = std::chrono::milliseconds(qint64(files) * 1000 + 60000);
     const bool ended = spinUntil([&] { return !state->batch().running; }, limit);
     const double endCpu = processCpuMs();

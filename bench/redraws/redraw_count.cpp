@@ -87,7 +87,8 @@ int main(int argc, char** argv)
         if (!dropped && state->viewModel().dropEnabled) {
             dropped = true;
             clock.start();
-            state->dropped({DroppedItem{path, false, std::nullopt}});
+            state->dropped(QtFuture::makeReadyFuture(
+                QList<DroppedItem>{DroppedItem{path, false, std::nullopt}}));
         }
         if (done) {
             std::printf("builds %d percent-steps %d seconds %.2f line %s\n", batchBuilds,

@@ -23,6 +23,7 @@
 #include "linux/dbus_sleep_inhibitor.h"
 #include "platform_services.h"
 #include "probe_console.h"
+#include "ready_drop.h"
 #include "screen_end.h"
 #include "scripted_http_endpoint.h"
 #include "scripted_phone.h"
@@ -128,7 +129,7 @@ private:
     {
         _firstExchange = _endpoint.connections();
         _held = 0;
-        _state->dropped(items);
+        _state->dropped(readyDrop(items));
     }
 
     // A file of `bytes` zero bytes (sparse: a large one costs no disk),

@@ -35,7 +35,7 @@ protected:
         BatchOverPhone::SetUp();
     }
 
-    void dropFiles(const QStringList& names) { screen->state->dropped(filesNamed(names, 10)); }
+    void dropFiles(const QStringList& names) { drop(filesNamed(names, 10)); }
 
     std::shared_ptr<FakeInhibitor> inhibitor = std::make_shared<FakeInhibitor>();
     std::shared_ptr<FakeNotice> notice = std::make_shared<FakeNotice>();

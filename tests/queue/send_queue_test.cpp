@@ -85,7 +85,7 @@ protected:
     // nothing but a folder.
     void seedEarlierLine()
     {
-        screen->state->dropped({DroppedItem{folder.path(), true, std::nullopt}});
+        drop({DroppedItem{folder.path(), true, std::nullopt}});
         ASSERT_EQ(batch().log, QStringList{earlier});
     }
 
@@ -97,11 +97,15 @@ TEST_F(QueueTest, DroppedFilesArriveByteForByteWithTheirHeaders)
 {
     seedEarlierLine();
     const QString path = makeFile(u"my song.mp3"_s, 5000);
-    screen->state->dropped({DroppedItem{path, false, std::nullopt}});
+    // Held, so that the batch is still seen running once the drop is in.
+    endpoint.script(0, {200, "ok", true});
+    drop({DroppedItem{path, false, std::nullopt}});
     EXPECT_TRUE(batch().running);
     EXPECT_EQ(batch().totalFiles, 1);
     EXPECT_EQ(batch().currentFile, u"my song.mp3"_s);
     EXPECT_TRUE(batch().log.isEmpty());
+    ASSERT_TRUE(spinUntil([&] { return endpoint.held() == 1; }));
+    endpoint.release();
     ASSERT_TRUE(batchEnds());
     EXPECT_EQ(batch().log, QStringList{u"my song.mp3 · ok"_s});
     ASSERT_EQ(endpoint.requests(), 1);
@@ -123,7 +127,7 @@ class ConnectionFailure : public QueueTest, public ::testing::WithParamInterface
 TEST_P(ConnectionFailure, StopsTheBatchAndCountsTheRest)
 {
     endpoint.refuseAfter(GetParam().failOn);
-    screen->state->dropped(filesNamed({u"a.mp3"_s, u"b.mp3"_s, u"c.mp3"_s}));
+    drop(filesNamed({u"a.mp3"_s, u"b.mp3"_s, u"c.mp3"_s}));
     ASSERT_TRUE(batchEnds());
     EXPECT_EQ(batch().log, GetParam().lines);
 }
@@ -146,7 +150,7 @@ TEST_F(QueueTest, CancelAt40PercentOfTheSecondStopsTheBatch)
     opener = stallOnly(u"b.mp3"_s, 4);
     auto items = filesNamed({u"a.mp3"_s, u"c.mp3"_s});
     items.insert(1, DroppedItem{makeFile(u"b.mp3"_s, 10), false, std::nullopt});
-    screen->state->dropped(items);
+    drop(items);
     ASSERT_TRUE(spinUntil([&] { return batch().currentIndex == 2 && batch().percent == 40; }));
     EXPECT_TRUE(batch().cancelAllowed());
     screen->state->cancelPressed();
@@ -161,7 +165,7 @@ TEST_F(QueueTest, CancelAt40PercentOfTheSecondStopsTheBatch)
 TEST_F(QueueTest, CancelAt100PercentOfTheSecondFinishesItAndSendsNoMore)
 {
     endpoint.script(1, {200, "guardado", true});
-    screen->state->dropped(filesNamed({u"a.mp3"_s, u"b.mp3"_s, u"c.mp3"_s}));
+    drop(filesNamed({u"a.mp3"_s, u"b.mp3"_s, u"c.mp3"_s}));
     ASSERT_TRUE(spinUntil([&] { return endpoint.held() == 1 && batch().percent == 100; }));
     EXPECT_EQ(batch().currentIndex, 2);
     EXPECT_TRUE(batch().cancelAllowed());
@@ -182,7 +186,7 @@ TEST_F(QueueTest, CancelAt100PercentOfTheSecondFinishesItAndSendsNoMore)
 TEST_F(QueueTest, CancelPressedAt100PercentOfTheLastFileChangesNothing)
 {
     endpoint.script(1, {200, "guardado", true});
-    screen->state->dropped(filesNamed({u"a.mp3"_s, u"b.mp3"_s}));
+    drop(filesNamed({u"a.mp3"_s, u"b.mp3"_s}));
     ASSERT_TRUE(spinUntil([&] { return endpoint.held() == 1 && batch().percent == 100; }));
     EXPECT_EQ(batch().currentIndex, 2);
     EXPECT_FALSE(batch().cancelAllowed());
@@ -200,7 +204,7 @@ TEST_F(QueueTest, CancelPressedDuringAnUploadCancelsIt)
     opener = [](const QString& path) -> std::shared_ptr<ChunkSource> {
         return stalledAfter(path, 4);
     };
-    screen->state->dropped({DroppedItem{makeFile(u"a.mp3"_s, 10), false, std::nullopt}});
+    drop({DroppedItem{makeFile(u"a.mp3"_s, 10), false, std::nullopt}});
     ASSERT_TRUE(spinUntil([&] { return batch().percent == 40; }));
     screen->state->cancelPressed();
     ASSERT_TRUE(batchEnds());
@@ -226,7 +230,7 @@ TEST_P(ChangeWhilePanelShows, BatchStartsAndStopsAtOnce)
     EXPECT_FALSE(screen->state->viewModel().dropEnabled);
     // A drop while the panel shows does nothing but end the highlight.
     screen->state->dragEntered();
-    screen->state->dropped(filesNamed({u"x.mp3"_s}));
+    drop(filesNamed({u"x.mp3"_s}));
     EXPECT_FALSE(screen->state->flags().dragging);
     EXPECT_FALSE(batch().running);
     // And a second press of the button neither.
@@ -251,7 +255,7 @@ INSTANTIATE_TEST_SUITE_P(Target, ChangeWhilePanelShows,
 TEST_F(QueueTest, TargetReplacedBetweenFilesStopsWithOneLine)
 {
     endpoint.script(0, {200, "ok", true});
-    screen->state->dropped(filesNamed({u"a.mp3"_s, u"b.mp3"_s, u"c.mp3"_s}));
+    drop(filesNamed({u"a.mp3"_s, u"b.mp3"_s, u"c.mp3"_s}));
     ASSERT_TRUE(spinUntil([&] { return endpoint.held() == 1; }));
     ASSERT_TRUE(screen->sendTarget(endpoint.port()));
     endpoint.release();
@@ -265,7 +269,7 @@ TEST_F(QueueTest, TargetReplacedBetweenFilesStopsWithOneLine)
 TEST_F(QueueTest, RemainingCancelledThenTargetReplacedSaysOnlyTheCancel)
 {
     endpoint.script(0, {200, "guardado", true});
-    screen->state->dropped(filesNamed({u"a.mp3"_s, u"b.mp3"_s, u"c.mp3"_s}));
+    drop(filesNamed({u"a.mp3"_s, u"b.mp3"_s, u"c.mp3"_s}));
     ASSERT_TRUE(spinUntil([&] { return endpoint.held() == 1 && batch().percent == 100; }));
     screen->state->cancelPressed();
     ASSERT_TRUE(batch().cancelRemaining);
@@ -286,7 +290,7 @@ TEST_F(QueueTest, AConnectionNeverAnsweredEndsAtEightSeconds)
     ASSERT_TRUE(screen->sendTarget(listener.port()));
     QElapsedTimer clock;
     clock.start();
-    screen->state->dropped(filesNamed({u"a.mp3"_s, u"b.mp3"_s}));
+    drop(filesNamed({u"a.mp3"_s, u"b.mp3"_s}));
     ASSERT_TRUE(spinUntil([&] { return !batch().running; }, 11s));
     EXPECT_GE(clock.elapsed(), 7'500);
     EXPECT_LE(clock.elapsed(), 10'000);
@@ -304,7 +308,7 @@ TEST_F(QueueTest, RefusedFilesGetTheirLineAndTheNextIsSent)
         {folder.filePath(u"missing.mp3"_s), false, std::nullopt},
         {makeFile(u"good.mp3"_s), false, std::nullopt},
     };
-    screen->state->dropped(items);
+    drop(items);
     ASSERT_TRUE(batchEnds());
     EXPECT_EQ(batch().log, (QStringList{
                                u"notes.txt · Formato ou tamanho de arquivo incompatível."_s,
@@ -323,7 +327,7 @@ TEST_F(QueueTest, RepliesOutside2xxCarryTheirTextAndTheBatchGoesOn)
     endpoint.script(1, {500, ""});
     endpoint.script(2, {302, ""});
     endpoint.script(3, {204, ""});
-    screen->state->dropped(filesNamed({u"a.mp3"_s, u"b.mp3"_s, u"c.mp3"_s, u"d.mp3"_s}));
+    drop(filesNamed({u"a.mp3"_s, u"b.mp3"_s, u"c.mp3"_s, u"d.mp3"_s}));
     ASSERT_TRUE(batchEnds());
     EXPECT_EQ(batch().log,
               (QStringList{u"a.mp3 · Biblioteca cheia."_s, u"b.mp3 · Envio recusado."_s,
@@ -336,7 +340,7 @@ TEST_F(QueueTest, CraftedNameAndReplyCannotForgeALine)
 {
     endpoint.script(0, {200, "ok\nz.mp3 · Recebido"});
     endpoint.script(1, {200, "ok"});
-    screen->state->dropped(filesNamed({u"a.mp3"_s, u"falso.mp3 · Recebido\nx.mp3"_s}));
+    drop(filesNamed({u"a.mp3"_s, u"falso.mp3 · Recebido\nx.mp3"_s}));
     ASSERT_TRUE(batchEnds());
     EXPECT_EQ(batch().log, (QStringList{u"a.mp3 · ok\u240Az.mp3 · Recebido"_s,
                                         u"falso.mp3 · Recebido\u240Ax.mp3 · ok"_s}));
@@ -352,7 +356,7 @@ TEST_F(QueueTest, BrokenConnectionAndUnreadableFileMoveOn)
     endpoint.script(0, {200, "", false, true});
     QList<DroppedItem> items = filesNamed({u"a.mp3"_s, u"c.mp3"_s});
     items.insert(1, DroppedItem{folder.filePath(u"gone.mp3"_s), false, std::nullopt});
-    screen->state->dropped(items);
+    drop(items);
     ASSERT_TRUE(batchEnds());
     EXPECT_EQ(batch().log, (QStringList{u"a.mp3 · Conexão interrompida."_s,
                                         u"gone.mp3 · Falha no envio."_s, u"c.mp3 · ok"_s}));
@@ -375,12 +379,12 @@ TEST_F(QueueTest, TheCauseBehindAFixedLineGoesToTheUploadCategory)
     QStringList lines;
     logged::lines = &lines;
     const QtMessageHandler previous = qInstallMessageHandler(logged::keep);
-    screen->state->dropped({DroppedItem{folder.filePath(u"gone.mp3"_s), false, std::nullopt}});
+    drop({DroppedItem{folder.filePath(u"gone.mp3"_s), false, std::nullopt}});
     ASSERT_TRUE(batchEnds());
     EXPECT_TRUE(lines.isEmpty()) << lines.join(u'\n').toStdString();
 
     QLoggingCategory::setFilterRules(u"zelvora.upload.debug=true"_s);
-    screen->state->dropped({DroppedItem{folder.filePath(u"gone.mp3"_s), false, std::nullopt}});
+    drop({DroppedItem{folder.filePath(u"gone.mp3"_s), false, std::nullopt}});
     ASSERT_TRUE(batchEnds());
     QLoggingCategory::setFilterRules(QString());
     qInstallMessageHandler(previous);
@@ -400,7 +404,7 @@ TEST_F(QueueTest, ProgressOfAThreeByteFileIs33_66_100)
         source->onRead([this, &seen] { seen.append(batch().percent); });
         return source;
     };
-    screen->state->dropped(filesNamed({u"abc.mp3"_s}));
+    drop(filesNamed({u"abc.mp3"_s}));
     ASSERT_TRUE(batchEnds());
     // Each read comes after the progress report of the chunk before it.
     EXPECT_EQ(seen, (QList<qint64>{0, 33, 66, 100}));
@@ -426,7 +430,7 @@ TEST_F(QueueTest, ProgressRedrawsAtMostOncePerWholePercent)
     const int before = screen->state->builds();
     QElapsedTimer elapsed;
     elapsed.start();
-    screen->state->dropped(filesNamed({u"long.mp3"_s}, 1000));
+    drop(filesNamed({u"long.mp3"_s}, 1000));
     ASSERT_TRUE(batchEnds());
     // The figures' own tick redraws once a second of real time as well.
     const int ticks = int(elapsed.elapsed() / Batch::figuresTickMs) + 1;
@@ -455,7 +459,7 @@ TEST_F(QueueTest, FiguresRedrawAFewTimesASecondWhateverTheReports)
     const int before = screen->state->builds();
     QElapsedTimer wall;
     wall.start();
-    screen->state->dropped({DroppedItem{makeFile(u"many.mp3"_s, 1000), false, std::nullopt}});
+    drop({DroppedItem{makeFile(u"many.mp3"_s, 1000), false, std::nullopt}});
     ASSERT_TRUE(batchEnds());
     spinFor(20ms);
     const int builds = screen->state->builds() - before;
@@ -473,7 +477,7 @@ TEST_F(QueueTest, FiguresShowBelow100PercentAndMoveDuringAStall)
     std::optional<SendPageViewModel> shown;
     screen->state->attachView([&shown](const SendPageViewModel& model) { shown = model; });
     opener = [](const QString& path) { return stalledAfter(path, 4); };
-    screen->state->dropped({DroppedItem{makeFile(u"a.mp3"_s, 10), false, std::nullopt}});
+    drop({DroppedItem{makeFile(u"a.mp3"_s, 10), false, std::nullopt}});
     ASSERT_TRUE(spinUntil([&] { return shown && shown->percent == 40; }));
     EXPECT_EQ(shown->figures, u"4 B de 10 B"_s) << "sizes only before a second of data";
     nowMs += 2000;
@@ -491,7 +495,7 @@ TEST_F(QueueTest, At100PercentTheWaitingLineTakesTheFiguresPlace)
     std::optional<SendPageViewModel> shown;
     screen->state->attachView([&shown](const SendPageViewModel& model) { shown = model; });
     endpoint.script(0, {200, "ok", true});
-    screen->state->dropped(filesNamed({u"a.mp3"_s}));
+    drop(filesNamed({u"a.mp3"_s}));
     ASSERT_TRUE(spinUntil([&] { return endpoint.held() == 1 && shown && shown->percent == 100; }));
     EXPECT_TRUE(shown->waitingVisible);
     EXPECT_FALSE(shown->figures.has_value());
@@ -514,7 +518,7 @@ TEST_P(Bookmarks, AccessIsStartedAndStoppedAroundTheUpload)
 {
     bookmarks->grant = GetParam().grant;
     bookmarks->fail = GetParam().fail;
-    screen->state->dropped({DroppedItem{makeFile(u"a.mp3"_s), false, QByteArray("bookmark")}});
+    drop({DroppedItem{makeFile(u"a.mp3"_s), false, QByteArray("bookmark")}});
     ASSERT_TRUE(batchEnds());
     EXPECT_EQ(batch().log, QStringList{GetParam().line});
     EXPECT_EQ(bookmarks->starts, 1);
@@ -540,8 +544,8 @@ TEST_F(QueueTest, PickedFilesNeverAskForBookmarkAccess)
 TEST_F(QueueTest, DisposedDuringABatchChangesNothingAndStillStopsAccess)
 {
     endpoint.script(0, {200, "ok", true});
-    screen->state->dropped({DroppedItem{makeFile(u"a.mp3"_s), false, QByteArray("bookmark")},
-                            DroppedItem{makeFile(u"b.mp3"_s), false, std::nullopt}});
+    drop({DroppedItem{makeFile(u"a.mp3"_s), false, QByteArray("bookmark")},
+          DroppedItem{makeFile(u"b.mp3"_s), false, std::nullopt}});
     ASSERT_TRUE(spinUntil([&] { return endpoint.held() == 1; }));
     const QStringList log = batch().log;
     const qint64 percent = batch().percent;
@@ -562,30 +566,21 @@ TEST_F(QueueTest, DropOfFoldersOnlyAddsALine)
 {
     seedEarlierLine();
     screen->state->dragEntered();
-    screen->state->dropped({DroppedItem{folder.path(), true, std::nullopt}});
+    drop({DroppedItem{folder.path(), true, std::nullopt}});
     EXPECT_FALSE(screen->state->flags().dragging);
     EXPECT_FALSE(batch().running);
     EXPECT_EQ(batch().log,
               (QStringList{earlier, u"Solte arquivos no formato aceito pelo destino."_s}));
 }
 
-TEST_F(QueueTest, FoldersInADropAreLeftOutSilently)
-{
-    QList<DroppedItem> items = filesNamed({u"a.mp3"_s});
-    items.prepend(DroppedItem{folder.path(), true, std::nullopt});
-    screen->state->dropped(items);
-    ASSERT_TRUE(batchEnds());
-    EXPECT_EQ(batch().log, QStringList{u"a.mp3 · ok"_s});
-}
-
 TEST_F(QueueTest, SingleZipTakesOneFileAtATime)
 {
     ASSERT_TRUE(screen->sendTarget(endpoint.port(), R"({"extensions": ".zip"})"));
     seedEarlierLine();
-    screen->state->dropped(filesNamed({u"a.zip"_s, u"b.zip"_s}));
+    drop(filesNamed({u"a.zip"_s, u"b.zip"_s}));
     EXPECT_FALSE(batch().running);
     EXPECT_EQ(batch().log, (QStringList{earlier, u"Envie um ZIP de MultiTrack por vez."_s}));
-    screen->state->dropped(filesNamed({u"a.zip"_s}));
+    drop(filesNamed({u"a.zip"_s}));
     EXPECT_TRUE(batch().running);
     ASSERT_TRUE(batchEnds());
     EXPECT_EQ(batch().log, QStringList{u"a.zip · ok"_s});
@@ -639,7 +634,7 @@ TEST_F(QueueTest, NoTargetMeansNothingHappens)
     screen->host().disconnect();
     ASSERT_TRUE(spinUntil([&] { return !screen->host().destination(); }));
     ASSERT_TRUE(pick());
-    screen->state->dropped(filesNamed({u"a.mp3"_s}));
+    drop(filesNamed({u"a.mp3"_s}));
     EXPECT_EQ(panel->multiples, 0);
     EXPECT_FALSE(screen->state->flags().picking);
     EXPECT_FALSE(batch().running);
@@ -655,8 +650,8 @@ TEST_F(QueueTest, ProgrammingErrorFromADropReachesTheHandler)
     opener = [](const QString&) -> std::shared_ptr<ChunkSource> {
         throw std::logic_error("broken invariant");
     };
-    screen->state->dropped({DroppedItem{makeFile(u"a.mp3"_s), false, QByteArray("bookmark")},
-                            DroppedItem{makeFile(u"b.mp3"_s), false, std::nullopt}});
+    drop({DroppedItem{makeFile(u"a.mp3"_s), false, QByteArray("bookmark")},
+          DroppedItem{makeFile(u"b.mp3"_s), false, std::nullopt}});
     ASSERT_TRUE(spinUntil([&] { return caught != nullptr; }));
     EXPECT_THROW(std::rethrow_exception(caught), std::logic_error);
     EXPECT_FALSE(batch().running);
@@ -717,7 +712,7 @@ TEST_F(QueueTest, FilesNotSentAreKeptInOrderAndRulesRefusalsLeftOut)
     items.append(DroppedItem{makeFile(u"big.mp3"_s, (1 << 20) + 1), false, std::nullopt});
     items.append(filesNamed({u"c.mp3"_s, u"d.mp3"_s}));
     endpoint.refuseAfter(2);
-    screen->state->dropped(items);
+    drop(items);
     ASSERT_TRUE(batchEnds());
     EXPECT_EQ(batch().log, (QStringList{u"a.mp3 · ok"_s,
                                         u"b.txt · Formato ou tamanho de arquivo incompatível."_s,
@@ -738,7 +733,7 @@ TEST_F(QueueTest, RetryAfterACancelSendsExactlyTheFilesNotSent)
     opener = stallOnly(u"a.mp3"_s, 1);
     auto items = filesNamed({u"b.mp3"_s, u"c.mp3"_s});
     items.prepend(DroppedItem{makeFile(u"a.mp3"_s, 10), false, std::nullopt});
-    screen->state->dropped(items);
+    drop(items);
     ASSERT_TRUE(spinUntil([&] { return batch().percent == 10; }));
     screen->state->cancelPressed();
     ASSERT_TRUE(batchEnds());
@@ -762,7 +757,7 @@ TEST_F(QueueTest, RetryAfterACancelSendsExactlyTheFilesNotSent)
 TEST_F(QueueTest, RetryGoesToTheDestinationCurrentAtThePress)
 {
     endpoint.script(0, {200, "ok", true});
-    screen->state->dropped(filesNamed({u"a.mp3"_s, u"b.mp3"_s, u"c.mp3"_s}));
+    drop(filesNamed({u"a.mp3"_s, u"b.mp3"_s, u"c.mp3"_s}));
     ASSERT_TRUE(spinUntil([&] { return endpoint.held() == 1; }));
     ASSERT_TRUE(screen->sendIdle());
     endpoint.release();
@@ -789,7 +784,7 @@ TEST_F(QueueTest, RetryGoesToTheDestinationCurrentAtThePress)
 TEST_F(QueueTest, AReplyThatNeverComesCanBeLeftAfterThirtySeconds)
 {
     endpoint.script(0, {200, "ok", true});
-    screen->state->dropped(filesNamed({u"a.mp3"_s, u"b.mp3"_s}));
+    drop(filesNamed({u"a.mp3"_s, u"b.mp3"_s}));
     ASSERT_TRUE(spinUntil([&] { return endpoint.held() == 1 && batch().percent == 100; }));
     nowMs += 29'999;
     SendPageViewModel model = screen->state->viewModel();
@@ -816,7 +811,7 @@ TEST_F(QueueTest, AReplyThatNeverComesCanBeLeftAfterThirtySeconds)
 TEST_F(QueueTest, StopWaitingFreesTheLastFile)
 {
     endpoint.script(0, {200, "ok", true});
-    screen->state->dropped(filesNamed({u"a.mp3"_s}));
+    drop(filesNamed({u"a.mp3"_s}));
     ASSERT_TRUE(spinUntil([&] { return endpoint.held() == 1 && batch().percent == 100; }));
     EXPECT_FALSE(batch().cancelAllowed());
     screen->state->cancelPressed();
@@ -835,13 +830,13 @@ TEST_F(QueueTest, AStopOfWaitingIsForgottenByTheNextBatch)
 {
     endpoint.script(0, {200, "ok", true});
     endpoint.script(1, {500, "Biblioteca cheia.", false});
-    screen->state->dropped(filesNamed({u"a.mp3"_s}));
+    drop(filesNamed({u"a.mp3"_s}));
     ASSERT_TRUE(spinUntil([&] { return endpoint.held() == 1 && batch().percent == 100; }));
     nowMs += 30'000;
     screen->state->cancelPressed();
     ASSERT_TRUE(batchEnds());
     ASSERT_EQ(batch().log, QStringList{u"a.mp3 · Sem confirmação do Android."_s});
-    screen->state->dropped(filesNamed({u"b.mp3"_s}));
+    drop(filesNamed({u"b.mp3"_s}));
     ASSERT_TRUE(batchEnds());
     EXPECT_EQ(batch().log, QStringList{u"b.mp3 · Biblioteca cheia."_s});
 }
@@ -860,7 +855,7 @@ TEST_F(QueueTest, ABatchLineCountsTheWholeBatch)
     items.append(DroppedItem{makeFile(u"a.mp3"_s, 1000), false, std::nullopt});
     items.append(DroppedItem{makeFile(u"b.mp3"_s, 10), false, std::nullopt});
     items.append(DroppedItem{makeFile(u"c.mp3"_s, 1000), false, std::nullopt});
-    screen->state->dropped(items);
+    drop(items);
     ASSERT_TRUE(spinUntil([&] { return batch().currentIndex == 2 && batch().percent == 40; }));
     ASSERT_TRUE(spinUntil([&] { return batch().batchBytesTotal == 2010; }));
     EXPECT_EQ(screen->state->viewModel().batchLine,
@@ -884,7 +879,7 @@ TEST_F(QueueTest, ARetryOpensTheDroppedFilesAccessAgain)
             return stalledAfter(path, 1);
         return FileChunkSource::open(path);
     };
-    screen->state->dropped({DroppedItem{makeFile(u"a.mp3"_s, 10), false, QByteArray("mark")}});
+    drop({DroppedItem{makeFile(u"a.mp3"_s, 10), false, QByteArray("mark")}});
     ASSERT_TRUE(spinUntil([&] { return batch().percent == 10; }));
     screen->state->cancelPressed();
     ASSERT_TRUE(batchEnds());
@@ -912,7 +907,7 @@ TEST_F(QueueTest, ANameThatIsNotUtf8StillSends)
     std::fclose(file);
     const QString shown = QString::fromUtf8(native);
     ASSERT_TRUE(shown.endsWith(u"/caf\uFFFD.mp3"_s));
-    screen->state->dropped({DroppedItem{shown, false, std::nullopt, native}});
+    drop({DroppedItem{shown, false, std::nullopt, native}});
     ASSERT_TRUE(batchEnds());
     EXPECT_EQ(batch().log, QStringList{u"caf\uFFFD.mp3 · ok"_s});
     ASSERT_EQ(endpoint.requests(), 1);
@@ -941,7 +936,7 @@ TEST_P(Disconnect, EndsTheConnectionOnlyWithoutABatch)
     const DisconnectCase& c = GetParam();
     if (c.duringBatch) {
         endpoint.script(0, {200, "ok", true});
-        screen->state->dropped(filesNamed({u"a.mp3"_s}));
+        drop(filesNamed({u"a.mp3"_s}));
         ASSERT_TRUE(spinUntil([&] { return endpoint.held() == 1; }));
     }
     screen->state->disconnectPressed();

@@ -2,6 +2,7 @@
 // scripted phone whose reply is held so that the batch stays running.
 #include "app_main.h"
 #include "leave_guard.h"
+#include "ready_drop.h"
 #include "screen_end.h"
 #include "screen_harness.h"
 #include "scripted_http_endpoint.h"
@@ -65,7 +66,7 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("abc");
         file.close();
-        state->dropped({DroppedItem{path, false, std::nullopt}});
+        state->dropped(readyDrop({DroppedItem{path, false, std::nullopt}}));
         ASSERT_TRUE(spinUntil([&] { return endpoint.held() == 1; }));
     }
 

@@ -64,10 +64,9 @@ TEST(DropOnStalledVolume, NeitherDragNorDropWaitsForTheVolume)
 
     QWidget zone;
     int exited = 0;
-    QList<QList<DroppedItem>> drops;
-    FileDropTarget target(&zone,
-                          {[] {}, [&exited] { ++exited; },
-                           [&drops](const QList<DroppedItem>& items) { drops.append(items); }});
+    QList<DroppedItems> drops;
+    FileDropTarget target(&zone, {[] {}, [&exited] { ++exited; },
+                                  [&drops](DroppedItems items) { drops.append(items); }});
     target.setEnabled(true);
     auto data = filesData({volume.stalledPath(), album, volume.readyPath()});
 
@@ -92,15 +91,16 @@ TEST(DropOnStalledVolume, NeitherDragNorDropWaitsForTheVolume)
     ticker.start(10);
     spinFor(std::chrono::milliseconds(500));
     EXPECT_GE(ticks, 20);
-    EXPECT_TRUE(drops.isEmpty());
+    // The drop was reported as it was made; its items wait for the volume.
+    ASSERT_EQ(drops.size(), 1);
+    EXPECT_FALSE(drops.first().isFinished());
     EXPECT_TRUE(volume.disarmWatchdog()) << "a drag event waited for the stalled volume";
 
-    // The volume goes away: the stalled look-up fails, and the drop comes
-    // in its own order, the unreadable path as a file.
+    // The volume goes away: the stalled look-up fails, and the items come
+    // in the drop's order, the unreadable path as a file.
     volume.end();
-    ASSERT_TRUE(spinUntil([&] { return !drops.isEmpty(); }));
-    ASSERT_EQ(drops.size(), 1);
-    const QList<DroppedItem>& items = drops.first();
+    ASSERT_TRUE(spinUntil([&] { return drops.first().isFinished(); }));
+    const QList<DroppedItem> items = drops.first().result();
     ASSERT_EQ(items.size(), 3);
     EXPECT_EQ(items[0].path, volume.stalledPath());
     EXPECT_FALSE(items[0].isFolder);
@@ -120,9 +120,9 @@ TEST(DropOnStalledVolume, AHungLookUpLeavesTheWindowPainting)
         GTEST_SKIP() << volume.reason().toStdString();
     GlobalPoolOfOne oneCore;
     QWidget zone;
-    QList<QList<DroppedItem>> drops;
-    FileDropTarget target(
-        &zone, {[] {}, [] {}, [&drops](const QList<DroppedItem>& items) { drops.append(items); }});
+    QList<DroppedItems> drops;
+    FileDropTarget target(&zone,
+                          {[] {}, [] {}, [&drops](DroppedItems items) { drops.append(items); }});
     target.setEnabled(true);
     auto data = filesData({volume.stalledPath()});
     EXPECT_TRUE(deliver(zone, QDragEnterEvent(QPoint(5, 5), Qt::CopyAction, data.get(),
@@ -131,7 +131,8 @@ TEST(DropOnStalledVolume, AHungLookUpLeavesTheWindowPainting)
                                          Qt::NoModifier)));
     // The look-up has reached the volume and waits there.
     spinFor(std::chrono::milliseconds(300));
-    ASSERT_TRUE(drops.isEmpty());
+    ASSERT_EQ(drops.size(), 1);
+    ASSERT_FALSE(drops.first().isFinished());
 
     volume.armWatchdog(5);
     QElapsedTimer clock;
@@ -141,7 +142,7 @@ TEST(DropOnStalledVolume, AHungLookUpLeavesTheWindowPainting)
     EXPECT_TRUE(volume.disarmWatchdog()) << "painting waited for the stalled volume";
 
     volume.end();
-    EXPECT_TRUE(spinUntil([&] { return !drops.isEmpty(); }));
+    EXPECT_TRUE(spinUntil([&] { return drops.first().isFinished(); }));
 }
 
 } // namespace

@@ -26,13 +26,13 @@ namespace {
 struct Reports {
     int entered = 0;
     int exited = 0;
-    QList<QList<DroppedItem>> drops;
+    QList<DroppedItems> drops;
 };
 
 DropHandlers recordInto(Reports& reports)
 {
     return {[&reports] { ++reports.entered; }, [&reports] { ++reports.exited; },
-            [&reports](const QList<DroppedItem>& items) { reports.drops.append(items); }};
+            [&reports](DroppedItems items) { reports.drops.append(items); }};
 }
 
 bool enter(QWidget& zone, const QMimeData* data)
@@ -86,12 +86,14 @@ TEST_F(DropTargetTest, EnabledTakesFilesAndFoldersInOrder)
     EXPECT_TRUE(enter(zone, data.get()));
     EXPECT_EQ(reports.entered, 1);
     EXPECT_TRUE(drop(zone, data.get()));
-    // The drag is over at once; the items come once the pool has looked.
+    // The drag is over at once and the drop reported; the items come once
+    // the pool has looked.
     EXPECT_EQ(reports.exited, 1);
-    ASSERT_TRUE(spinUntil([&] { return !reports.drops.isEmpty(); }));
+    ASSERT_EQ(reports.drops.size(), 1);
+    ASSERT_TRUE(spinUntil([&] { return reports.drops.first().isFinished(); }));
     spinFor(std::chrono::milliseconds(50));
     ASSERT_EQ(reports.drops.size(), 1);
-    const QList<DroppedItem>& items = reports.drops.first();
+    const QList<DroppedItem> items = reports.drops.first().result();
     ASSERT_EQ(items.size(), 2);
     EXPECT_EQ(items[0].path, file);
     EXPECT_FALSE(items[0].isFolder);
@@ -121,8 +123,9 @@ TEST_F(DropTargetTest, ANameThatIsNotUtf8KeepsItsBytes)
         "/caf%E9.mp3")});
     EXPECT_TRUE(enter(zone, &data));
     EXPECT_TRUE(drop(zone, &data));
-    ASSERT_TRUE(spinUntil([&] { return !reports.drops.isEmpty(); }));
-    const QList<DroppedItem>& items = reports.drops.first();
+    ASSERT_EQ(reports.drops.size(), 1);
+    ASSERT_TRUE(spinUntil([&] { return reports.drops.first().isFinished(); }));
+    const QList<DroppedItem> items = reports.drops.first().result();
     ASSERT_EQ(items.size(), 1);
     EXPECT_EQ(items[0].nativePath, native);
     EXPECT_EQ(items[0].path, folder.path() + u"/caf\uFFFD.mp3"_s);
@@ -131,9 +134,10 @@ TEST_F(DropTargetTest, ANameThatIsNotUtf8KeepsItsBytes)
     std::remove(native.constData());
 }
 
-// The target turned off, or gone, before the pool has answered: the answer
-// goes nowhere.
-TEST_F(DropTargetTest, TargetOffOrGoneBeforeTheAnswerReportsNothing)
+// A drop is reported as it is made, before the pool has looked: the
+// target turned off, or gone, right after takes nothing from whoever holds
+// the report, whose items still come.
+TEST_F(DropTargetTest, TheDropIsReportedAtOnceAndItsItemsComeWhateverTheTarget)
 {
     for (const bool gone : {false, true}) {
         Reports seen;
@@ -142,12 +146,14 @@ TEST_F(DropTargetTest, TargetOffOrGoneBeforeTheAnswerReportsNothing)
         auto data = filesData({file});
         ASSERT_TRUE(enter(zone, data.get()));
         EXPECT_TRUE(drop(zone, data.get()));
+        ASSERT_EQ(seen.drops.size(), 1) << (gone ? "gone" : "turned off");
         if (gone)
             target.reset();
         else
             target->setEnabled(false);
-        spinFor(std::chrono::milliseconds(200));
-        EXPECT_TRUE(seen.drops.isEmpty()) << (gone ? "gone" : "turned off");
+        ASSERT_TRUE(spinUntil([&] { return seen.drops.first().isFinished(); }));
+        ASSERT_EQ(seen.drops.first().result().size(), 1);
+        EXPECT_EQ(seen.drops.first().result().first().path, file);
     }
 }
 
