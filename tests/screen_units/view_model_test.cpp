@@ -424,4 +424,28 @@ TEST(ViewModel, NewTargetUnderThePanelShowsAtOnceButTakesNoDrop)
     EXPECT_FALSE(model.dropEnabled);
 }
 
+// A drop being gathered takes no other drop or pick; once its folders are
+// walked, the zone and the progress row say so and offer the cancel.
+TEST(ViewModel, ADropBeingGatheredShowsTheWalkAndItsCancel)
+{
+    const Destination songs(u"Pixel"_s, u"Músicas"_s, {u".mp3"_s}, qint64(1) << 30,
+                            QUrl(u"http://127.0.0.1:9/r/upload"_s), u"s"_s);
+    const SendPageViewModel lookingUp =
+        viewModel(running, {}, {.gathering = true}, &songs, u"Pixel"_s);
+    EXPECT_FALSE(lookingUp.dropEnabled);
+    EXPECT_FALSE(lookingUp.progressVisible);
+    EXPECT_EQ(lookingUp.dropText, connectFirst);
+
+    const SendPageViewModel walking =
+        viewModel(running, {}, {.gathering = true, .walking = true}, &songs, u"Pixel"_s);
+    EXPECT_FALSE(walking.dropEnabled);
+    EXPECT_EQ(walking.dropText, u"Procurando arquivos nas pastas…"_s);
+    EXPECT_TRUE(walking.progressVisible);
+    EXPECT_EQ(walking.progressText, u"Procurando arquivos nas pastas…"_s);
+    EXPECT_EQ(walking.cancelLabel, u"Cancelar"_s);
+    EXPECT_TRUE(walking.cancelEnabled);
+    EXPECT_FALSE(walking.figures.has_value());
+    EXPECT_FALSE(walking.batchLine.has_value());
+}
+
 } // namespace
