@@ -123,9 +123,9 @@ void Announcement::_startFailed(const std::exception_ptr& failure)
     try {
         std::rethrow_exception(failure);
     } catch (const std::exception& error) {
-        qCDebug(zelvoraHost) << "the network start failed:" << error.what();
+        qCDebug(zelvoraDesktop) << "the network start failed:" << error.what();
     } catch (...) {
-        qCDebug(zelvoraHost) << "the network start failed with an exception of unknown type";
+        qCDebug(zelvoraDesktop) << "the network start failed with an exception of unknown type";
     }
     if (_changes.alive() && _services.onStartFailed)
         _services.onStartFailed();

@@ -89,7 +89,7 @@ SleepHold Batch::_holdSleep() const
     try {
         return _services.sleepInhibitor->hold(sleepReason);
     } catch (const ExpectedFailure& failure) {
-        qCDebug(zelvoraHost) << "sleep stays allowed: the inhibitor failed:" << failure.what();
+        qCDebug(zelvoraDesktop) << "sleep stays allowed: the inhibitor failed:" << failure.what();
     }
     return {};
 }
@@ -102,7 +102,7 @@ void Batch::_tellEnded(const BatchSummary& summary) const
     try {
         _services.batchNotice->batchEnded(summary);
     } catch (const ExpectedFailure& failure) {
-        qCDebug(zelvoraHost) << "the batch's end was not told:" << failure.what();
+        qCDebug(zelvoraDesktop) << "the batch's end was not told:" << failure.what();
     }
 }
 

@@ -8,7 +8,7 @@ using namespace Qt::Literals::StringLiterals;
 
 // QtInfoMsg as the threshold: debug messages stay off until a rule enables them.
 Q_LOGGING_CATEGORY(zelvoraUpload, "zelvora.upload", QtInfoMsg)
-Q_LOGGING_CATEGORY(zelvoraHost, "zelvora.host", QtInfoMsg)
+Q_LOGGING_CATEGORY(zelvoraDesktop, "zelvora.desktop", QtInfoMsg)
 Q_LOGGING_CATEGORY(zelvoraDnssd, "zelvora.dnssd", QtInfoMsg)
 
 void consoleLine(const QString& text)

@@ -15,7 +15,7 @@
 Q_DECLARE_LOGGING_CATEGORY(zelvoraUpload)
 // Start-up and the desktop's services: why the network start failed behind
 // its one fixed message, why sleep stays allowed, why a notice was not shown.
-Q_DECLARE_LOGGING_CATEGORY(zelvoraHost)
+Q_DECLARE_LOGGING_CATEGORY(zelvoraDesktop)
 // The DNS-SD broadcaster's exchange with the system's daemon.
 Q_DECLARE_LOGGING_CATEGORY(zelvoraDnssd)
 

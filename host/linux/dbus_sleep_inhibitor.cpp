@@ -90,7 +90,7 @@ void askScreenSaver(const std::shared_ptr<Inhibition>& inhibition)
     ask(inhibition->session, call, [inhibition](const QDBusPendingCall& answer) {
         const QDBusPendingReply<uint> reply = answer;
         if (reply.isError()) {
-            qCDebug(zelvoraHost) << "sleep stays allowed: no inhibitor answered;"
+            qCDebug(zelvoraDesktop) << "sleep stays allowed: no inhibitor answered;"
                                  << reply.error().name();
             return;
         }
@@ -110,7 +110,7 @@ void askPortal(const std::shared_ptr<Inhibition>& inhibition)
     ask(inhibition->session, call, [inhibition](const QDBusPendingCall& answer) {
         const QDBusPendingReply<QDBusObjectPath> reply = answer;
         if (reply.isError()) {
-            qCDebug(zelvoraHost) << "portal inhibitor failed:" << reply.error().name();
+            qCDebug(zelvoraDesktop) << "portal inhibitor failed:" << reply.error().name();
             if (!inhibition->released)
                 askScreenSaver(inhibition);
             return;
@@ -130,7 +130,7 @@ void askLogind(const std::shared_ptr<Inhibition>& inhibition)
     ask(inhibition->system, call, [inhibition](const QDBusPendingCall& answer) {
         const QDBusPendingReply<QDBusUnixFileDescriptor> reply = answer;
         if (reply.isError() || !reply.value().isValid()) {
-            qCDebug(zelvoraHost) << "logind inhibitor failed:" << reply.error().name();
+            qCDebug(zelvoraDesktop) << "logind inhibitor failed:" << reply.error().name();
             if (!inhibition->released)
                 askPortal(inhibition);
             return;

@@ -69,7 +69,7 @@ void FreedesktopNotifier::_shown(const QDBusPendingCall& answer, std::function<v
 {
     const QDBusPendingReply<uint> reply = answer;
     if (reply.isError()) {
-        qCDebug(zelvoraHost) << "notification not shown:" << reply.error().name();
+        qCDebug(zelvoraDesktop) << "notification not shown:" << reply.error().name();
         return;
     }
     _shownId = reply.value();

@@ -16,7 +16,7 @@ SleepHold IopmSleepInhibitor::hold(const QString& reason)
         kIOPMAssertionTypePreventUserIdleSystemSleep, kIOPMAssertionLevelOn, name, &assertion);
     CFRelease(name);
     if (created != kIOReturnSuccess) {
-        qCDebug(zelvoraHost) << "sleep stays allowed: power assertion refused," << created;
+        qCDebug(zelvoraDesktop) << "sleep stays allowed: power assertion refused," << created;
         return SleepHold();
     }
     return SleepHold([assertion] { IOPMAssertionRelease(assertion); });
