@@ -15,13 +15,14 @@
 #include <stdexcept>
 #include <string>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
 
 void warn(const std::string& what)
 {
-    consoleLine(QStringLiteral("could not register the file-open panel (nativeFilePanel): ") +
-                QString::fromStdString(what) +
-                QStringLiteral("; the application may not work as expected."));
+    consoleLine(u"could not register the file-open panel (nativeFilePanel): "_s +
+                QString::fromStdString(what) + u"; the application may not work as expected."_s);
 }
 
 } // namespace

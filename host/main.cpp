@@ -32,7 +32,7 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(true);
     // Docks and panels tie the window to its menu entry by this name, and
     // show this icon for it.
-    QGuiApplication::setDesktopFileName(QStringLiteral(ZELVORA_APP_ID));
+    QGuiApplication::setDesktopFileName(QString::fromUtf8(ZELVORA_APP_ID));
     QApplication::setWindowIcon(applicationIcon());
     // Qt's own texts in the application's language, before any dialog.
     installQtTranslation();

@@ -63,7 +63,7 @@ void registerBatchNotice(PlatformServices& services)
 {
     std::shared_ptr<DesktopNotifier> notifier;
 #ifndef Q_OS_MACOS
-    notifier = std::make_shared<FreedesktopNotifier>(QStringLiteral(ZELVORA_APP_ID));
+    notifier = std::make_shared<FreedesktopNotifier>(QString::fromUtf8(ZELVORA_APP_ID));
 #endif
     services.batchNotice = std::make_shared<WindowBatchNotice>(mainWindow, std::move(notifier));
 }

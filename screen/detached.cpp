@@ -5,6 +5,8 @@
 #include <QString>
 #include <cstdlib>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
 
 void logAndEnd(std::exception_ptr failure)
@@ -12,9 +14,9 @@ void logAndEnd(std::exception_ptr failure)
     try {
         std::rethrow_exception(failure);
     } catch (const std::exception& error) {
-        consoleLine(QStringLiteral("programming error: ") + QString::fromLocal8Bit(error.what()));
+        consoleLine(u"programming error: "_s + QString::fromLocal8Bit(error.what()));
     } catch (...) {
-        consoleLine(QStringLiteral("programming error of unknown type"));
+        consoleLine(u"programming error of unknown type"_s);
     }
     std::abort();
 }

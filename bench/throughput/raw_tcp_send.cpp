@@ -14,7 +14,9 @@
 #include <unistd.h>
 #include <vector>
 
-static bool writeAll(int fd, const char* data, size_t size)
+namespace {
+
+bool writeAll(int fd, const char* data, size_t size)
 {
     while (size > 0) {
         const ssize_t n = ::write(fd, data, size);
@@ -27,6 +29,8 @@ static bool writeAll(int fd, const char* data, size_t size)
     }
     return true;
 }
+
+} // namespace
 
 int main(int argc, char** argv)
 {

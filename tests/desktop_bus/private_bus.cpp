@@ -81,7 +81,8 @@ bool PrivateBus::startFakes(const QStringList& flags)
 {
     _fakes.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     _fakes.start(u"/usr/bin/python3"_s,
-                 QStringList{QStringLiteral(FAKE_DESKTOP_SERVICES), u"--bus"_s, _address} + flags);
+                 QStringList{QString::fromUtf8(FAKE_DESKTOP_SERVICES), u"--bus"_s, _address} +
+                     flags);
     if (!spinUntil([&] { return _fakes.canReadLine() || _fakes.state() == QProcess::NotRunning; }))
         return false;
     return _fakes.readLine().trimmed() == "ready";

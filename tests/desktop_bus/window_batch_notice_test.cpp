@@ -38,7 +38,7 @@ protected:
 
     PrivateBus bus;
     std::shared_ptr<FreedesktopNotifier> notifier =
-        std::make_shared<FreedesktopNotifier>(QStringLiteral(ZELVORA_APP_ID), bus.connection());
+        std::make_shared<FreedesktopNotifier>(QString::fromUtf8(ZELVORA_APP_ID), bus.connection());
     QMainWindow window;
     WindowBatchNotice notice{[this] { return &window; }, notifier};
 };
