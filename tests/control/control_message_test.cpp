@@ -155,7 +155,7 @@ const LineCase lineCases[] = {
     {"Latin-1 text", idleWithDevice("M\xFAsica"), Kind::Format},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, ControlLines, ::testing::ValuesIn(lineCases));
+INSTANTIATE_TEST_SUITE_P(Table, ControlLines, ::testing::ValuesIn(lineCases), ParamName());
 
 TEST(ControlLine, EmptyDeviceIsPresentAndEmpty)
 {

@@ -63,7 +63,8 @@ const SilenceCase silenceCases[] = {
     {"good line then unfinished one", {idle("A") + '\n' + idle("B")}, false},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, ControlSilenceTable, ::testing::ValuesIn(silenceCases));
+INSTANTIATE_TEST_SUITE_P(Table, ControlSilenceTable, ::testing::ValuesIn(silenceCases),
+                         ParamName());
 
 // The timer belongs to one connection: a phone that was dropped leaves no
 // timer behind to cut off the next one.

@@ -176,7 +176,7 @@ const FieldCase fieldCases[] = {
     {"unknown keys ignored", R"({"host": "10.0.0.1", "extra": [1, 2]})", {}, Verdict::Valid},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, DestinationFields, ::testing::ValuesIn(fieldCases));
+INSTANTIATE_TEST_SUITE_P(Table, DestinationFields, ::testing::ValuesIn(fieldCases), ParamName());
 
 TEST(Destination, FieldsComeFromMessageAndPeerAddress)
 {
