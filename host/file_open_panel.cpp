@@ -1,6 +1,7 @@
 #include "file_open_panel.h"
 
 #include "failures.h"
+#include "guarded_file_dialog.h"
 #include "scratch_settings.h"
 
 #ifdef Q_OS_MACOS
@@ -65,7 +66,7 @@ QCoro::Task<QStringList> QtFileOpenPanel::_pick(FileFilter filter, QFileDialog::
     // The dialog would otherwise keep its history and last folder in the
     // user's settings for the next run.
     useScratchSettings();
-    auto* dialog = new QFileDialog(window);
+    auto* dialog = new GuardedFileDialog(window);
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setFileMode(mode);
@@ -98,7 +99,7 @@ QCoro::Task<QStringList> QtFileOpenPanel::_pick(FileFilter filter, QFileDialog::
     QObject::connect(dialog, &QFileDialog::finished, dialog, [promise, dialog](int result) {
         Outcome outcome{true, {}};
         if (result == QDialog::Accepted)
-            outcome.paths = dialog->selectedFiles();
+            outcome.paths = dialog->picked();
         promise->addResult(outcome);
         promise->finish();
     });

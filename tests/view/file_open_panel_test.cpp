@@ -3,12 +3,21 @@
 #include "failures.h"
 #include "file_open_panel.h"
 #include "param_name.h"
+#include "qt_translation.h"
 #include "scripted_phone.h"
+#include "spin.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTranslator>
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -84,6 +93,154 @@ const PanelCase panelCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Forms, PanelTable, ::testing::ValuesIn(panelCases), ParamName());
+
+// The file dialog that shows now, found the way a user finds it.
+QFileDialog* visibleDialog()
+{
+    const auto all = QApplication::allWidgets();
+    for (QWidget* widget : all)
+        if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog && dialog->isVisible())
+            return dialog;
+    return nullptr;
+}
+
+// The view of the folder that shows, of the dialog's two.
+QAbstractItemView* folderView(QFileDialog* dialog)
+{
+    for (const QString& name : {u"treeView"_s, u"listView"_s})
+        if (auto* view = dialog->findChild<QAbstractItemView*>(name); view && view->isVisible())
+            return view;
+    return nullptr;
+}
+
+// Names clicked in the listing and typed after them in the name field,
+// then Return: every name comes back, in the field's order, the one the
+// filter hides too; a name of no file keeps the dialog open and says so.
+struct TypedCase {
+    const char* label;
+    std::vector<const char*> clicked;
+    const char* typed;
+    std::vector<const char*> answer;
+    // The message the dialog shows instead of answering, if any.
+    const char* message;
+};
+
+class TypedNames : public ::testing::TestWithParam<TypedCase> {
+protected:
+    void TearDown() override
+    {
+        if (_translator) {
+            QCoreApplication::removeTranslator(_translator);
+            delete _translator;
+        }
+    }
+    QTranslator* _translator = nullptr;
+};
+
+TEST_P(TypedNames, EveryNameComesBack)
+{
+    const TypedCase& c = GetParam();
+    if (c.message) {
+        _translator = installQtTranslation();
+        if (!_translator)
+            GTEST_SKIP() << "qt6-translations-l10n is not installed";
+    }
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    for (const char* name : {"a.mp3", "b.mp3", "c.mp3", "notes.txt"}) {
+        QFile out(folder.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    }
+    QWidget window;
+    window.show();
+    QtFileOpenPanel panel;
+    std::optional<QStringList> answer;
+    const FileFilter filter{u"Arquivos do Zelvora Pro"_s, {u"mp3"_s}};
+    auto run = [](QtFileOpenPanel* panel, FileFilter filter,
+                  std::optional<QStringList>* answer) -> QCoro::Task<> {
+        *answer = co_await panel->pickMany(filter);
+    };
+    auto task = run(&panel, filter, &answer);
+    ASSERT_TRUE(spinUntil([&] { return visibleDialog() != nullptr; }));
+    QPointer<QFileDialog> dialog = visibleDialog();
+    dialog->setDirectory(folder.path());
+    QAbstractItemView* view = folderView(dialog);
+    ASSERT_NE(view, nullptr);
+    // The folder is listed by a thread of the dialog's model; the filter
+    // leaves three rows.
+    ASSERT_TRUE(spinUntil([&] { return view->model()->rowCount(view->rootIndex()) == 3; }));
+    spinFor(std::chrono::milliseconds(100));
+    bool first = true;
+    for (const char* name : c.clicked) {
+        QModelIndex row;
+        for (int i = 0; i < 3; ++i) {
+            const QModelIndex index = view->model()->index(i, 0, view->rootIndex());
+            if (index.data().toString() == QString::fromLatin1(name))
+                row = index;
+        }
+        ASSERT_TRUE(row.isValid()) << name;
+        QTest::mouseClick(view->viewport(), Qt::LeftButton,
+                          first ? Qt::NoModifier : Qt::ControlModifier,
+                          view->visualRect(row).center());
+        first = false;
+    }
+    auto* field = dialog->findChild<QLineEdit*>(u"fileNameEdit"_s);
+    ASSERT_NE(field, nullptr);
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_End);
+    QTest::keyClicks(field, QString::fromUtf8(c.typed));
+    // A message shown by a nested event loop would hold the test inside
+    // the key press: it is closed after a bound, and the test fails.
+    QTimer::singleShot(std::chrono::seconds(6), dialog, [dialog = dialog.data()] {
+        if (auto* box = dialog->findChild<QMessageBox*>(); box && box->isVisible())
+            box->done(QMessageBox::Ok);
+    });
+    QTest::keyClick(field, Qt::Key_Return);
+
+    if (c.message) {
+        QMessageBox* box = nullptr;
+        ASSERT_TRUE(spinUntil([&] {
+            box = dialog ? dialog->findChild<QMessageBox*>() : nullptr;
+            return box && box->isVisible();
+        }));
+        EXPECT_EQ(box->text().toStdString(), c.message);
+        ASSERT_TRUE(dialog && dialog->isVisible());
+        EXPECT_FALSE(answer.has_value());
+        box->accept();
+        dialog->reject();
+        ASSERT_TRUE(spinUntil([&] { return answer.has_value(); }));
+        EXPECT_EQ(*answer, QStringList{});
+        return;
+    }
+    ASSERT_TRUE(spinUntil([&] { return answer.has_value(); }));
+    QStringList expected;
+    for (const char* name : c.answer)
+        expected.append(folder.filePath(QString::fromLatin1(name)));
+    EXPECT_EQ(answer->join(u" | "_s).toStdString(), expected.join(u" | "_s).toStdString());
+}
+
+const char* const goneMessage = "gone.mp3\nArquivo não encontrado.\nVerifique se foi indicado um "
+                                "nome correto para o arquivo.";
+
+const TypedCase typedCases[] = {
+    {"clicked_then_hidden_typed",
+     {"a.mp3", "b.mp3"},
+     R"( "notes.txt")",
+     {"a.mp3", "b.mp3", "notes.txt"},
+     nullptr},
+    {"clicked_then_shown_typed", {"a.mp3"}, R"( "c.mp3")", {"a.mp3", "c.mp3"}, nullptr},
+    {"first_row_clicked_then_hidden_typed",
+     {"a.mp3", "c.mp3"},
+     R"( "notes.txt" "b.mp3")",
+     {"a.mp3", "c.mp3", "notes.txt", "b.mp3"},
+     nullptr},
+    {"hidden_typed_alone", {}, "notes.txt", {"notes.txt"}, nullptr},
+    {"clicked_only", {"b.mp3", "c.mp3"}, "", {"b.mp3", "c.mp3"}, nullptr},
+    {"quoted_name_of_no_file", {"a.mp3"}, R"( "gone.mp3")", {}, goneMessage},
+    {"unquoted_name_of_no_file", {}, R"(gone.mp3 "a.mp3")", {}, goneMessage},
+};
+
+INSTANTIATE_TEST_SUITE_P(ClicksAndTyping, TypedNames, ::testing::ValuesIn(typedCases), ParamName());
 
 // The window going away while the panel shows fails the pick instead of
 // leaving it waiting for ever.
