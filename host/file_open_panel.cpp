@@ -2,7 +2,10 @@
 
 #include "failures.h"
 #include "guarded_file_dialog.h"
+#include "portuguese_file_columns.h"
+#include "portuguese_file_types.h"
 #include "scratch_settings.h"
+#include "theme.h"
 
 #ifdef Q_OS_MACOS
 #include "macos/macos_services.h"
@@ -11,7 +14,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFuture>
+#include <QHeaderView>
 #include <QPromise>
+#include <QTreeView>
 #include <qcoro/qcorofuture.h>
 #include <stdexcept>
 
@@ -25,6 +30,34 @@ struct Outcome {
     bool finished = false;
     QStringList paths;
 };
+
+#ifndef Q_OS_MACOS
+// Qt's dialog speaks Portuguese through its catalogue, but for the cells
+// that its file system model writes itself; those are set here, and so is
+// what its views need to be read.
+void speakPortuguese(QFileDialog* dialog)
+{
+    // Asked from the model's own thread for as long as any dialog lives:
+    // it lives as long as the process.
+    static PortugueseFileTypes types;
+    dialog->setIconProvider(&types);
+    dialog->setProxyModel(new PortugueseFileColumns(dialog));
+    // Qt sizes the detail view's columns for English texts ("10/29/81
+    // 02:02PM"); here each column is as wide as its title and its cells,
+    // and the names take the rest.
+    if (auto* details = dialog->findChild<QTreeView*>(u"treeView"_s)) {
+        QHeaderView* header = details->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(QHeaderView::ResizeToContents);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+    }
+    // A selected row in dark text on the theme's lime, as in the window.
+    QPalette palette = dialog->palette();
+    palette.setColor(QPalette::All, QPalette::Highlight, Theme::dark().primary);
+    palette.setColor(QPalette::All, QPalette::HighlightedText, Theme::dark().onPrimary);
+    dialog->setPalette(palette);
+}
+#endif
 
 } // namespace
 
@@ -78,6 +111,7 @@ QCoro::Task<QStringList> QtFileOpenPanel::_pick(FileFilter filter, QFileDialog::
     // catalogue is installed at start); a desktop's native one would speak
     // the system's.
     dialog->setOption(QFileDialog::DontUseNativeDialog);
+    speakPortuguese(dialog);
 #endif
 #ifndef Q_OS_MACOS
     // The user's files, not wherever the process happened to start. In the
@@ -88,7 +122,8 @@ QCoro::Task<QStringList> QtFileOpenPanel::_pick(FileFilter filter, QFileDialog::
     // Later picks of the run open where the last one's files were.
     if (!_folder.path().isEmpty())
         dialog->setDirectory(_folder.path());
-    dialog->setAccessibleName(filter.label);
+    // A screen reader announces the dialog by its title.
+    dialog->setAccessibleName(dialog->windowTitle());
     _showing = dialog;
 
     // The wait is on a future of our own rather than on the dialog, so that

@@ -112,7 +112,8 @@ void GuardedFileDialog::_tell(const QString& text)
 {
     if (_message)
         _message->close();
-    auto* message = new QMessageBox(QMessageBox::Warning, windowTitle(), text, QMessageBox::Ok, this);
+    auto* message =
+        new QMessageBox(QMessageBox::Warning, windowTitle(), text, QMessageBox::Ok, this);
     message->setAttribute(Qt::WA_DeleteOnClose);
     message->setWindowModality(Qt::WindowModal);
     _message = message;
