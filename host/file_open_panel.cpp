@@ -6,6 +6,7 @@
 #include "portuguese_file_types.h"
 #include "scratch_settings.h"
 #include "theme.h"
+#include "tree_view_accessible.h"
 
 #ifdef Q_OS_MACOS
 #include "macos/macos_services.h"
@@ -69,6 +70,35 @@ QString QtFileOpenPanel::nameFilter(const FileFilter& filter)
     return filter.label + u" ("_s + patterns.join(u' ') + u")"_s;
 }
 
+QtFileOpenPanel::~QtFileOpenPanel()
+{
+    delete _dialog.data();
+}
+
+GuardedFileDialog* QtFileOpenPanel::_makeDialog(QWidget* window)
+{
+    // The dialog would otherwise keep its history and last folder in the
+    // user's settings for the next run.
+    useScratchSettings();
+    // Its detail view is read as a table whose cells are made once.
+    TreeViewAccessible::install();
+    auto* dialog = new GuardedFileDialog(window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setWindowTitle(u"Selecionar arquivos"_s);
+#ifndef Q_OS_MACOS
+    // Qt's own dialog, which speaks the application's language (Qt's
+    // catalogue is installed at start); a desktop's native one would speak
+    // the system's.
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    speakPortuguese(dialog);
+#endif
+    // A screen reader announces the dialog by its title.
+    dialog->setAccessibleName(dialog->windowTitle());
+    return dialog;
+}
+
 QCoro::Task<std::optional<QString>> QtFileOpenPanel::pickOne(const FileFilter& filter)
 {
     const QStringList paths = co_await _pick(filter, QFileDialog::ExistingFile);
@@ -96,34 +126,35 @@ QCoro::Task<QStringList> QtFileOpenPanel::_pick(FileFilter filter, QFileDialog::
             }
         }
     }
-    // The dialog would otherwise keep its history and last folder in the
-    // user's settings for the next run.
-    useScratchSettings();
-    auto* dialog = new GuardedFileDialog(window);
-    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-    dialog->setWindowModality(Qt::WindowModal);
+    // One dialog for the run: every dialog that Qt paints leaves its own
+    // keys in the pixmap cache, without bound, while one dialog painted
+    // again reuses them. It goes with its window, and a pick under another
+    // window makes a new one.
+    GuardedFileDialog* dialog = _dialog.data();
+    // The last dialog can still be the active window as it hides.
+    if (dialog && window == dialog)
+        window = dialog->parentWidget();
+    if (dialog && dialog->parentWidget() != window) {
+        delete dialog;
+        dialog = nullptr;
+    }
+    if (!dialog) {
+        dialog = _makeDialog(window);
+        _dialog = dialog;
+    }
+    dialog->reset();
     dialog->setFileMode(mode);
-    dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setNameFilter(nameFilter(filter));
-    dialog->setWindowTitle(u"Selecionar arquivos"_s);
-#ifndef Q_OS_MACOS
-    // Qt's own dialog, which speaks the application's language (Qt's
-    // catalogue is installed at start); a desktop's native one would speak
-    // the system's.
-    dialog->setOption(QFileDialog::DontUseNativeDialog);
-    speakPortuguese(dialog);
-#endif
 #ifndef Q_OS_MACOS
     // The user's files, not wherever the process happened to start. In the
     // macOS sandbox the home folder is the app's container, so the start
     // folder is left to the system there.
-    dialog->setDirectory(QDir::home());
+    if (_folder.path().isEmpty())
+        dialog->setDirectory(QDir::home());
 #endif
     // Later picks of the run open where the last one's files were.
     if (!_folder.path().isEmpty())
         dialog->setDirectory(_folder.path());
-    // A screen reader announces the dialog by its title.
-    dialog->setAccessibleName(dialog->windowTitle());
     _showing = dialog;
 
     // The wait is on a future of our own rather than on the dialog, so that
@@ -131,28 +162,29 @@ QCoro::Task<QStringList> QtFileOpenPanel::_pick(FileFilter filter, QFileDialog::
     auto promise = std::make_shared<QPromise<Outcome>>();
     QFuture<Outcome> future = promise->future();
     promise->start();
-    QObject::connect(dialog, &QFileDialog::finished, dialog, [promise, dialog](int result) {
-        Outcome outcome{true, {}};
-        if (result == QDialog::Accepted)
-            outcome.paths = dialog->picked();
-        promise->addResult(outcome);
-        promise->finish();
-    });
+    const QMetaObject::Connection finished =
+        QObject::connect(dialog, &QFileDialog::finished, dialog, [promise, dialog](int result) {
+            Outcome outcome{true, {}};
+            if (result == QDialog::Accepted)
+                outcome.paths = dialog->picked();
+            promise->addResult(outcome);
+            promise->finish();
+        });
     // The dialog is its own context: destroyed() is delivered while its
     // connections still stand, and nothing is left to tell after that.
-    QObject::connect(dialog, &QObject::destroyed, dialog, [promise] {
-        if (promise->future().isFinished())
-            return;
-        promise->addResult(Outcome{});
-        promise->finish();
-    });
+    const QMetaObject::Connection destroyed =
+        QObject::connect(dialog, &QObject::destroyed, dialog, [promise] {
+            if (promise->future().isFinished())
+                return;
+            promise->addResult(Outcome{});
+            promise->finish();
+        });
     dialog->open();
 
     const Outcome outcome = co_await future;
-    if (QFileDialog* shown = _showing.data(); shown == dialog) {
-        _showing = nullptr;
-        dialog->deleteLater();
-    }
+    QObject::disconnect(finished);
+    QObject::disconnect(destroyed);
+    _showing = nullptr;
     if (!outcome.finished)
         throw IoError(u"The file-open panel was closed with its window."_s);
     _folder.remember(outcome.paths);

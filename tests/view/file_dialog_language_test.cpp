@@ -246,6 +246,36 @@ TEST_F(DialogCells, ReadPortugueseAndLegible)
             strongest = std::max(strongest, contrast(image.pixelColor(x, y), ground));
     EXPECT_GE(strongest, 4.5) << ground.name().toStdString();
 
+    // A reader walks the detail view as a table: the header row, then one
+    // cell per row and column; walked again, it meets the very same cells,
+    // none made anew.
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(details);
+    ASSERT_NE(table, nullptr);
+    ASSERT_NE(table->tableInterface(), nullptr);
+    EXPECT_EQ(table->tableInterface()->columnCount(), 4);
+    EXPECT_EQ(table->tableInterface()->rowCount(), 3);
+    const auto walk = [&] {
+        QList<QAccessibleInterface*> cells;
+        for (int i = 0; i < table->childCount(); ++i)
+            cells.append(table->child(i));
+        return cells;
+    };
+    const QList<QAccessibleInterface*> first = walk();
+    ASSERT_EQ(first.size(), 16);
+    QStringList heard;
+    for (int i = 0; i < 8; ++i)
+        heard.append(first[i] ? first[i]->text(QAccessible::Name) : u"(none)"_s);
+    EXPECT_EQ(heard.join(u" | "_s).toStdString(),
+              "Nome | Tamanho | Tipo | Data de modificação | Letras |  | Pasta | " +
+                  first[7]->text(QAccessible::Name).toStdString());
+    EXPECT_EQ(first[0]->role(), QAccessible::ColumnHeader);
+    const int mp3 = (rowOf(u"a.mp3"_s) + 1) * 4;
+    EXPECT_EQ(first[mp3 + 1]->text(QAccessible::Name).toStdString(), "2,86 MiB");
+    ASSERT_NE(first[mp3 + 1]->tableCellInterface(), nullptr);
+    EXPECT_EQ(first[mp3 + 1]->tableCellInterface()->columnHeaderCells().value(0), first[1]);
+    EXPECT_EQ(table->indexOfChild(first[mp3 + 2]), mp3 + 2);
+    EXPECT_EQ(walk(), first);
+
     QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(dialog);
     ASSERT_NE(spoken, nullptr);
     EXPECT_EQ(spoken->text(QAccessible::Name).toStdString(), "Selecionar arquivos");

@@ -30,6 +30,25 @@ TEST(FileOpenPanel, NameFilterIsOneGroup)
               u"Arquivos do Zelvora Pro (*.zip *.mp3)"_s);
 }
 
+// The file dialog that shows now, found the way a user finds it.
+QFileDialog* visibleDialog()
+{
+    const auto all = QApplication::allWidgets();
+    for (QWidget* widget : all)
+        if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog && dialog->isVisible())
+            return dialog;
+    return nullptr;
+}
+
+// The view of the folder that shows, of the dialog's two.
+QAbstractItemView* folderView(QFileDialog* dialog)
+{
+    for (const QString& name : {u"treeView"_s, u"listView"_s})
+        if (auto* view = dialog->findChild<QAbstractItemView*>(name); view && view->isVisible())
+            return view;
+    return nullptr;
+}
+
 struct PanelCase {
     const char* label;
     bool single;
@@ -94,23 +113,50 @@ const PanelCase panelCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Forms, PanelTable, ::testing::ValuesIn(panelCases), ParamName());
 
-// The file dialog that shows now, found the way a user finds it.
-QFileDialog* visibleDialog()
+// One dialog serves every pick of the run; each pick finds it with nothing
+// of the last one: no row selected, an empty name field.
+TEST(FileOpenPanel, OneDialogForTheRunResetAtEachPick)
 {
-    const auto all = QApplication::allWidgets();
-    for (QWidget* widget : all)
-        if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog && dialog->isVisible())
-            return dialog;
-    return nullptr;
-}
-
-// The view of the folder that shows, of the dialog's two.
-QAbstractItemView* folderView(QFileDialog* dialog)
-{
-    for (const QString& name : {u"treeView"_s, u"listView"_s})
-        if (auto* view = dialog->findChild<QAbstractItemView*>(name); view && view->isVisible())
-            return view;
-    return nullptr;
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    for (const char* name : {"a.mp3", "b.mp3"}) {
+        QFile out(folder.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    }
+    QWidget window;
+    window.show();
+    QtFileOpenPanel panel;
+    const FileFilter filter{u"Arquivos do Zelvora Pro"_s, {u"mp3"_s}};
+    QList<QPointer<QFileDialog>> dialogs;
+    for (int pick = 0; pick < 2; ++pick) {
+        std::optional<QStringList> answer;
+        auto run = [](QtFileOpenPanel* panel, FileFilter filter,
+                      std::optional<QStringList>* answer) -> QCoro::Task<> {
+            *answer = co_await panel->pickMany(filter);
+        };
+        auto task = run(&panel, filter, &answer);
+        ASSERT_TRUE(spinUntil([&] { return visibleDialog() != nullptr; }));
+        QFileDialog* dialog = visibleDialog();
+        dialogs.append(dialog);
+        auto* field = dialog->findChild<QLineEdit*>(u"fileNameEdit"_s);
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->text().toStdString(), "") << "pick " << pick;
+        QAbstractItemView* view = folderView(dialog);
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->selectionModel()->selectedRows().size(), 0) << "pick " << pick;
+        dialog->setDirectory(folder.path());
+        // Typed, as the field keeps the focus between picks, where Qt's
+        // selectFile() writes nothing.
+        field->setText(u"\"a.mp3\" \"b.mp3\""_s);
+        ASSERT_TRUE(spinUntil([&] { return view->selectionModel()->selectedRows().size() == 2; }));
+        QMetaObject::invokeMethod(dialog, "accept");
+        ASSERT_TRUE(spinUntil([&] { return answer.has_value(); }));
+        EXPECT_EQ(answer->size(), 2);
+        EXPECT_TRUE(spinUntil([] { return visibleDialog() == nullptr; }));
+    }
+    ASSERT_EQ(dialogs.size(), 2);
+    EXPECT_FALSE(dialogs[0].isNull());
+    EXPECT_EQ(dialogs[0].data(), dialogs[1].data());
 }
 
 // Names clicked in the listing and typed after them in the name field,
@@ -309,23 +355,25 @@ TEST_P(NothingLeftBehind, OpeningAndClosingThePanel)
     file.close();
     QWidget window;
     window.show();
-    QtFileOpenPanel panel;
+    auto panel = std::make_unique<QtFileOpenPanel>();
     std::optional<QStringList> answer;
     const FileFilter filter{u"Arquivos do Zelvora Pro"_s, {u"zip"_s}};
     auto run = [](QtFileOpenPanel* panel, FileFilter filter,
                   std::optional<QStringList>* answer) -> QCoro::Task<> {
         *answer = co_await panel->pickMany(filter);
     };
-    auto task = run(&panel, filter, &answer);
-    ASSERT_TRUE(spinUntil([&] { return panel.showing() && panel.showing()->isVisible(); }));
+    auto task = run(panel.get(), filter, &answer);
+    ASSERT_TRUE(spinUntil([&] { return visibleDialog() != nullptr; }));
     // A folder visited and a file chosen: what the dialog would remember.
-    QPointer<QFileDialog> dialog = panel.showing();
+    QPointer<QFileDialog> dialog = visibleDialog();
     dialog->setDirectory(folder.path());
     dialog->selectFile(path);
     QMetaObject::invokeMethod(dialog, "accept");
     ASSERT_TRUE(spinUntil([&] { return answer.has_value(); }));
     EXPECT_EQ(*answer, QStringList{path});
-    // The dialog writes its settings as it is destroyed.
+    // The dialog, kept for the run, writes its settings as it goes with
+    // the panel.
+    panel.reset();
     ASSERT_TRUE(spinUntil([&] { return dialog.isNull(); }));
 
     EXPECT_EQ(entries(), before);

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -62,7 +63,10 @@ TEST_P(PickedFolderRun, NextDialogOpensInTheLastPicksFolder)
         dialog->setDirectory(folder);
         if (step.file) {
             const QString path = folder + u'/' + QString::fromUtf8(step.file);
-            dialog->selectFile(path);
+            // Typed in the name field, as a user does: the dialog is the
+            // run's one, and its field keeps the focus between picks, where
+            // Qt's selectFile() writes nothing.
+            dialog->findChild<QLineEdit*>(u"fileNameEdit"_s)->setText(path);
             QMetaObject::invokeMethod(dialog, "accept");
             ASSERT_TRUE(spinUntil([&] { return answer.has_value(); }));
             EXPECT_EQ(*answer, QStringList{path});
