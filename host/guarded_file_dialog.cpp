@@ -1,6 +1,7 @@
 #include "guarded_file_dialog.h"
 
 #include <QAbstractItemView>
+#include <QCompleter>
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemModel>
@@ -106,6 +107,14 @@ void GuardedFileDialog::accept()
     _picked = paths;
     // Past Qt's accept, which would answer with its own subset.
     QDialog::accept();
+}
+
+void GuardedFileDialog::done(int result)
+{
+    if (auto* field = findChild<QLineEdit*>(nameFieldName))
+        if (QCompleter* completer = field->completer(); completer && completer->popup())
+            completer->popup()->hide();
+    QFileDialog::done(result);
 }
 
 void GuardedFileDialog::_tell(const QString& text)

@@ -29,6 +29,10 @@ public:
     static QStringList typedNames(const QString& text);
 
     void accept() override;
+    // Closes the name field's completion list too: it is a window of its
+    // own, and would stay on screen under a dialog that hides rather than
+    // goes.
+    void done(int result) override;
 
 private:
     void _tell(const QString& text);

@@ -193,7 +193,8 @@ TEST_P(TypedNames, EveryNameComesBack)
     }
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    for (const char* name : {"a.mp3", "b.mp3", "c.mp3", "notes.txt"}) {
+    ASSERT_TRUE(QDir(folder.path()).mkdir(u"sub"_s));
+    for (const char* name : {"a.mp3", "b.mp3", "c.mp3", "notes.txt", "sub/song.mp3"}) {
         QFile out(folder.filePath(QString::fromLatin1(name)));
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
     }
@@ -213,13 +214,13 @@ TEST_P(TypedNames, EveryNameComesBack)
     QAbstractItemView* view = folderView(dialog);
     ASSERT_NE(view, nullptr);
     // The folder is listed by a thread of the dialog's model; the filter
-    // leaves three rows.
-    ASSERT_TRUE(spinUntil([&] { return view->model()->rowCount(view->rootIndex()) == 3; }));
+    // leaves three files and the folder.
+    ASSERT_TRUE(spinUntil([&] { return view->model()->rowCount(view->rootIndex()) == 4; }));
     spinFor(std::chrono::milliseconds(100));
     bool first = true;
     for (const char* name : c.clicked) {
         QModelIndex row;
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < 4; ++i) {
             const QModelIndex index = view->model()->index(i, 0, view->rootIndex());
             if (index.data().toString() == QString::fromLatin1(name))
                 row = index;
@@ -234,7 +235,8 @@ TEST_P(TypedNames, EveryNameComesBack)
     ASSERT_NE(field, nullptr);
     field->setFocus();
     QTest::keyClick(field, Qt::Key_End);
-    QTest::keyClicks(field, QString::fromUtf8(c.typed));
+    // "{}" stands for the folder, for a whole path typed.
+    QTest::keyClicks(field, QString::fromUtf8(c.typed).replace(u"{}"_s, folder.path()));
     // A message shown by a nested event loop would hold the test inside
     // the key press: it is closed after a bound, and the test fails.
     QTimer::singleShot(std::chrono::seconds(6), dialog, [dialog = dialog.data()] {
@@ -282,6 +284,7 @@ const TypedCase typedCases[] = {
      nullptr},
     {"hidden_typed_alone", {}, "notes.txt", {"notes.txt"}, nullptr},
     {"clicked_only", {"b.mp3", "c.mp3"}, "", {"b.mp3", "c.mp3"}, nullptr},
+    {"whole_path_typed", {}, "{}/sub/song.mp3", {"sub/song.mp3"}, nullptr},
     {"quoted_name_of_no_file", {"a.mp3"}, R"( "gone.mp3")", {}, goneMessage},
     {"unquoted_name_of_no_file", {}, R"(gone.mp3 "a.mp3")", {}, goneMessage},
 };
