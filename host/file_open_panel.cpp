@@ -72,7 +72,11 @@ QString QtFileOpenPanel::nameFilter(const FileFilter& filter)
 
 QtFileOpenPanel::~QtFileOpenPanel()
 {
-    delete _dialog.data();
+    // Later, not now: the panel can go while its window deletes its
+    // children, the dialog among them, and a child deleted from under that
+    // walk would be deleted twice.
+    if (_dialog)
+        _dialog->deleteLater();
 }
 
 GuardedFileDialog* QtFileOpenPanel::_makeDialog(QWidget* window)

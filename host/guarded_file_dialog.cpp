@@ -1,7 +1,7 @@
 #include "guarded_file_dialog.h"
 
 #include <QAbstractItemView>
-#include <QCompleter>
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemModel>
@@ -111,9 +111,10 @@ void GuardedFileDialog::accept()
 
 void GuardedFileDialog::done(int result)
 {
-    if (auto* field = findChild<QLineEdit*>(nameFieldName))
-        if (QCompleter* completer = field->completer(); completer && completer->popup())
-            completer->popup()->hide();
+    // The one popup that can show over the dialog; asking the completer for
+    // its list would make one where none was shown.
+    if (auto* list = qobject_cast<QAbstractItemView*>(QApplication::activePopupWidget()))
+        list->hide();
     QFileDialog::done(result);
 }
 

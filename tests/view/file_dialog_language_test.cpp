@@ -234,12 +234,16 @@ TEST_F(DialogCells, ReadPortugueseAndLegible)
 
     // A selected row as it is drawn: its lightest and darkest pixels are
     // the row's ground and its text.
-    const QModelIndex chosen = details->model()->index(rowOf(u"a.mp3"_s), 0, details->rootIndex());
+    // Persistent: the model may sort its rows again meanwhile.
+    const QPersistentModelIndex chosen =
+        details->model()->index(rowOf(u"a.mp3"_s), 0, details->rootIndex());
     details->setCurrentIndex(chosen);
+    // The view lays its rows out on a later turn of the loop.
+    ASSERT_TRUE(spinUntil([&] { return !details->visualRect(chosen).isEmpty(); }));
     spinFor(std::chrono::milliseconds(100));
     const QRect row = details->visualRect(chosen);
     const QImage image = details->viewport()->grab().toImage();
-    QColor ground = image.pixelColor(row.left() + row.width() - 2, row.center().y());
+    const QColor ground = image.pixelColor(row.right() - 2, row.center().y());
     double strongest = 1;
     for (int y = row.top(); y <= row.bottom(); ++y)
         for (int x = row.left() + 24; x < row.left() + row.width() / 2; ++x)
