@@ -6,11 +6,16 @@
 #include <QFileDialog>
 #include <QPointer>
 
+class GuardedFileDialog;
+
 // The file-open panel as a window-modal QFileDialog that is open()ed, never
 // exec()ed: the event loop keeps running while it shows, and the caller
 // awaits the dialog's end.
 class QtFileOpenPanel : public FileOpenPanel {
 public:
+    QtFileOpenPanel() = default;
+    ~QtFileOpenPanel() override;
+
     QCoro::Task<std::optional<QString>> pickOne(const FileFilter& filter) override;
     QCoro::Task<QStringList> pickMany(const FileFilter& filter) override;
 
@@ -20,7 +25,11 @@ public:
 private:
     QCoro::Task<QStringList> _pick(FileFilter filter, QFileDialog::FileMode mode);
 
+    GuardedFileDialog* _makeDialog(QWidget* window);
+
     QPointer<QFileDialog> _showing;
+    // The one dialog of the run, shown again at each pick.
+    QPointer<GuardedFileDialog> _dialog;
     // Where the next dialog of this run opens.
     PickedFolder _folder;
 };

@@ -22,7 +22,9 @@ int main(int argc, char** argv)
         QList<QPointer<QWidget>> windows;
         const auto all = QApplication::topLevelWidgets();
         for (QWidget* widget : all)
-            if (!widget->parentWidget())
+            // A popup (the file dialog's completion list) belongs to the
+            // object that made it, which deletes it in its turn.
+            if (!widget->parentWidget() && widget->windowType() != Qt::Popup)
                 windows.append(widget);
         for (const QPointer<QWidget>& window : windows)
             delete window.data();

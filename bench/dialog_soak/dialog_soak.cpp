@@ -4,9 +4,15 @@
 // that takes the uploads. Each round presses the select button and answers
 // the dialog the way a user would: most rounds choose three files (a batch
 // of uploads), every third cancels the dialog, every fifth ends with the
-// phone hanging up, so that the next round connects again.
+// phone hanging up, so that the next round connects again. The dialog is
+// painted and held open a moment each round, while a screen reader's walk
+// reads every cell of its detail view through the accessibility
+// interfaces, the way the platform's bridge asks for them (run.sh beside
+// this file runs it on Xvfb with the accessibility bus and Qt's bridge on).
 //
-// usage: dialog_soak SECONDS [WARMUP_SECONDS]
+// usage: dialog_soak SECONDS [WARMUP_SECONDS] [HOLD_MS] [PIXMAP_CACHE_KIB]
+// A smaller pixmap cache (Qt's default is 10,240 KiB) fills sooner, which
+// tells its filling apart from memory kept elsewhere.
 // Prints the resident memory every ten seconds and, at the end, its growth
 // from the end of the warm-up (default 60 s) to the end of the run.
 #include "file_open_panel.h"
@@ -19,14 +25,18 @@
 #include "shown_file_dialog.h"
 #include "transfer_host.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
+#include <QPixmapCache>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTreeView>
 #include <cstdio>
 #include <malloc.h>
 #include <unistd.h>
@@ -61,6 +71,26 @@ bool fail(const char* what)
 // announce; a registration is a plain function, so it lands here.
 quint16 announcedPort = 0;
 
+// What a screen reader hears walking the dialog's detail view: every cell
+// of every row, the header row first. Returns the number of cells read.
+int readTree(QTreeView* details)
+{
+    QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(details);
+    if (!tree)
+        return 0;
+    int read = 0;
+    for (int i = 0; i < tree->childCount(); ++i)
+        if (QAccessibleInterface* cell = tree->child(i)) {
+            cell->text(QAccessible::Name);
+            cell->state();
+            ++read;
+        }
+    return read;
+}
+
+// How long the dialog stays open each round, painted and read.
+int holdMs = 300;
+
 // One round; false when something did not happen in time.
 bool round(int index, SendPageState& state, quint16 controlPort,
            std::unique_ptr<ScriptedPhone>& phone, std::unique_ptr<ScriptedHttpEndpoint>& endpoint,
@@ -93,11 +123,28 @@ bool round(int index, SendPageState& state, quint16 controlPort,
     if (!spinUntil([&] { return shownFileDialog(); }))
         return fail("the dialog did not show");
     QFileDialog* dialog = shownFileDialog();
+    dialog->setDirectory(files.path());
+    auto* details = dialog->findChild<QTreeView*>(u"treeView"_s);
+    if (!details)
+        return fail("the dialog has no detail view");
+    if (!spinUntil([&] { return details->model()->rowCount(details->rootIndex()) == 3; }))
+        return fail("the dialog did not list the folder");
+    // Painted, read by a screen reader, and held open a moment.
+    dialog->repaint();
+    if (readTree(details) != 16)
+        return fail("the reader did not read the 16 cells of the detail view");
+    spinFor(std::chrono::milliseconds(holdMs));
+    readTree(details);
     if (index % 3 == 2) {
         dialog->reject();
     } else {
-        dialog->setDirectory(files.path());
-        dialog->selectFile(u"\"a.mp3\" \"b.mp3\" \"c.mp3\""_s);
+        // Typed in the name field: the dialog is the run's one, and its
+        // field keeps the focus between picks, where selectFile() writes
+        // nothing.
+        auto* field = dialog->findChild<QLineEdit*>(u"fileNameEdit"_s);
+        if (!field)
+            return fail("the dialog has no name field");
+        field->setText(u"\"a.mp3\" \"b.mp3\" \"c.mp3\""_s);
         QMetaObject::invokeMethod(dialog, "accept");
     }
     if (!spinUntil([&] { return !state.flags().picking; }, std::chrono::seconds(20)))
@@ -128,6 +175,10 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
     const int warmup = argc > 2 ? std::atoi(argv[2]) : 60;
+    if (argc > 3)
+        holdMs = std::atoi(argv[3]);
+    if (argc > 4)
+        QPixmapCache::setCacheLimit(std::atoi(argv[4]));
 
     QTemporaryDir files;
     for (const char* name : {"a.mp3", "b.mp3", "c.mp3"}) {
@@ -186,12 +237,13 @@ int main(int argc, char** argv)
             }
             if (now >= nextReport) {
                 std::printf("t=%llds rounds=%d uploads=%d rss=%lld KiB heap=%lld KiB widgets=%lld "
-                            "objects=%lld\n",
+                            "objects=%lld bridge=%s\n",
                             static_cast<long long>(now / 1000), rounds,
                             uploads + endpoint->requests(), static_cast<long long>(residentKiB()),
                             static_cast<long long>(heapInUseKiB()),
                             static_cast<long long>(QApplication::allWidgets().size()),
-                            static_cast<long long>(window->findChildren<QObject*>().size()));
+                            static_cast<long long>(window->findChildren<QObject*>().size()),
+                            QAccessible::isActive() ? "on" : "off");
                 std::fflush(stdout);
                 nextReport += 10000;
             }

@@ -84,9 +84,9 @@ run_case() {
         xdotool windowfocus --sync "$shown"
         xdotool key Escape
         wait_windows "$app_pid" 1 || fail "the file dialog did not close"
-        # The dialog writes what it remembers as it is destroyed.
-        for _ in $(seq 100); do [ -s "$scratch/QtProject.conf" ] && break; sleep 0.05; done
-        [ -s "$scratch/QtProject.conf" ] || fail "the dialog wrote no settings into $scratch"
+        # The dialog is the run's one: it writes what it remembers into the
+        # scratch folder as it goes with the window, during the end below,
+        # which must remove that folder all the same.
     fi
 
     kill "-$signal" "$app_pid"

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -63,7 +64,10 @@ TEST_P(PickedFolderRun, NextDialogOpensInTheLastPicksFolder)
         dialog->setDirectory(folder);
         if (step.file) {
             const QString path = folder + u'/' + QString::fromUtf8(step.file);
-            dialog->selectFile(path);
+            // Typed in the name field, as a user does: the dialog is the
+            // run's one, and its field keeps the focus between picks, where
+            // Qt's selectFile() writes nothing.
+            dialog->findChild<QLineEdit*>(u"fileNameEdit"_s)->setText(path);
             QMetaObject::invokeMethod(dialog, "accept");
             ASSERT_TRUE(spinUntil([&] { return answer.has_value(); }));
             EXPECT_EQ(*answer, QStringList{path});
@@ -72,7 +76,7 @@ TEST_P(PickedFolderRun, NextDialogOpensInTheLastPicksFolder)
             ASSERT_TRUE(spinUntil([&] { return answer.has_value(); }));
             EXPECT_EQ(*answer, QStringList{});
         }
-        ASSERT_TRUE(spinUntil([&] { return fileDialog() == nullptr; }));
+        ASSERT_TRUE(spinUntil([&] { return shownFileDialog() == nullptr; }));
         opensIn =
             step.nextOpensIn ? root.filePath(QString::fromUtf8(step.nextOpensIn)) : home.path();
     }
