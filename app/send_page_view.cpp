@@ -72,6 +72,10 @@ SendPageView::SendPageView(DropTargetFactory dropTarget, QWidget* parent) : QWid
     column->addWidget(_results, 1);
     column->addWidget(_notSent);
     column->addStretch(0);
+    // While a batch runs its progress stays in sight: when it shows, when it
+    // grows, and when the window is made smaller.
+    _progress->installEventFilter(this);
+    _scroller->viewport()->installEventFilter(this);
 
     _connectControls(dropTarget);
 }
@@ -172,7 +176,52 @@ bool SendPageView::eventFilter(QObject* watched, QEvent* event)
     if (watched == _scroller->widget() &&
         (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show))
         _fitWidth();
+    const bool progressChanged =
+        watched == _progress && (event->type() == QEvent::Show || event->type() == QEvent::Move ||
+                                 event->type() == QEvent::Resize);
+    const bool viewportResized =
+        watched == _scroller->viewport() && event->type() == QEvent::Resize;
+    if (progressChanged || viewportResized)
+        _keepProgressInView();
     return QWidget::eventFilter(watched, event);
+}
+
+// The block moves or grows while the column is being laid out, before the
+// scroll area has taken its new height: the scroll waits for the next turn.
+void SendPageView::_keepProgressInView()
+{
+    if (_progressScrollDue || !_progress->isVisible())
+        return;
+    _progressScrollDue = true;
+    QPointer<SendPageView> self = this;
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+            if (!self)
+                return;
+            self->_progressScrollDue = false;
+            self->_scrollToProgress();
+        },
+        Qt::QueuedConnection);
+}
+
+// Scrolls the column as little as brings the whole progress block into the
+// viewport; one taller than the viewport shows from its top, where the row
+// with the cancel button is. A column that the user scrolled elsewhere stays
+// where it is until the block itself moves or the window changes.
+void SendPageView::_scrollToProgress()
+{
+    if (!_progress->isVisible())
+        return;
+    const QRect block(_progress->mapTo(_scroller->widget(), QPoint()), _progress->size());
+    QScrollBar* bar = _scroller->verticalScrollBar();
+    const int height = _scroller->viewport()->height();
+    int top = bar->value();
+    if (block.y() + block.height() + gap > top + height)
+        top = block.y() + block.height() + gap - height;
+    if (block.y() - gap < top)
+        top = block.y() - gap;
+    bar->setValue(top);
 }
 
 // The window may be no narrower than the column needs: the scroll area
