@@ -23,6 +23,8 @@ struct Shot {
     QSize size = {820, 760};
     // The state shown before it, when the picture is of the moment it starts.
     const char* before = nullptr;
+    // The widget that has the focus, by its object name.
+    const char* focused = nullptr;
 };
 
 // The window's default size.
@@ -46,6 +48,8 @@ const Labelled<Shot> shots[] = {
     {"narrowest_ended_not_sent", {"ended_not_sent", {0, defaultSize.height()}}},
     {"narrowest_waiting_long", {"waiting_long", {0, defaultSize.height()}}},
     {"walking_folders", {"walking_folders"}},
+    {"drop_zone_focused", {"target_present", {820, 760}, nullptr, "dropZone"}},
+    {"smallest_drop_zone_focused", {"dragging", {0, 0}, nullptr, "dropZone"}},
     // The smallest window scrolls to the batch, or to the walk, as it starts.
     {"smallest_sending_batch", {"sending_batch", {0, 0}, "target_present"}},
     {"smallest_walking_folders", {"walking_folders", {0, 0}, "target_present"}},
@@ -86,6 +90,14 @@ TEST_P(Screenshots, Saved)
     if (shot.before) {
         spinFor(std::chrono::milliseconds(20));
         view.apply(screenScenario(shot.scenario));
+    }
+    if (shot.focused) {
+        QApplication::setActiveWindow(&view);
+        ASSERT_TRUE(spinUntil([&] { return view.isActiveWindow(); }));
+        auto* focused = view.findChild<QWidget*>(QString::fromLatin1(shot.focused));
+        ASSERT_NE(focused, nullptr);
+        focused->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(spinUntil([&] { return focused->hasFocus(); }));
     }
     spinFor(std::chrono::milliseconds(50));
 

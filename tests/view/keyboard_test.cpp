@@ -1,6 +1,6 @@
-// The screen from the keyboard alone: Tab reaches the select button, Enter
-// opens the panel, a batch and its retry need no mouse, and Escape closes
-// the panel without a choice.
+// The screen from the keyboard alone: Tab reaches the drop zone and the
+// select button, Enter or Space on either opens the panel, a batch and its
+// retry need no mouse, and Escape closes the panel without a choice.
 #include "fake_services.h"
 #include "file_open_panel.h"
 #include "screen_harness.h"
@@ -34,12 +34,31 @@ bool showBound(SendPageView& view, ScreenHarness& screen, QSize size)
 }
 
 // Presses Tab until `button` has the focus, ten times at most.
-bool tabTo(SendPageView& view, QPushButton& button)
+bool tabTo(SendPageView& view, QWidget& button)
 {
     for (int presses = 0; presses < 10 && !button.hasFocus(); ++presses)
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &view,
                         Qt::Key_Tab);
     return button.hasFocus();
+}
+
+TEST(Keyboard, TabReachesTheDropZoneAndSpaceOpensThePanel)
+{
+    auto panel = std::make_shared<FakePanel>();
+    SendPageState::Services services;
+    services.filePanel = panel;
+    ScreenHarness screen({}, services);
+    ASSERT_TRUE(screen.started);
+    ASSERT_TRUE(screen.connectPhone());
+    ASSERT_TRUE(screen.sendTarget(9));
+    SendPageView view;
+    ASSERT_TRUE(showBound(view, screen, {680, 700}));
+    auto& zone = viewPart<QWidget>(view, u"dropZone"_s);
+    ASSERT_TRUE(tabTo(view, zone));
+
+    QTest::keyClick(&zone, Qt::Key_Space);
+    EXPECT_TRUE(spinUntil([&] { return panel->multiples == 1; }));
+    EXPECT_TRUE(spinUntil([&] { return !screen.state->flags().picking; }));
 }
 
 TEST(Keyboard, TabReachesSelectAndEnterOpensThePanel)
