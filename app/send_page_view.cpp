@@ -155,20 +155,56 @@ void SendPageView::_connectControls(const DropTargetFactory& dropTarget)
 
 void SendPageView::apply(const SendPageViewModel& model)
 {
+    // The focus as the window holds it, which is also the focus it gets back
+    // when another window, such as the file dialog, closes.
+    const QPointer<QWidget> focused = window()->focusWidget();
+    const bool started = model.progressVisible && !_progressShown;
+    const bool ended = _progressShown && !model.progressVisible;
+    _progressShown = model.progressVisible;
     _card->apply(model);
     if (_dropTarget)
         _dropTarget->setEnabled(model.dropEnabled);
-    // Focus inside the progress block, or nowhere, would be lost when it
-    // hides: it goes to the control a keyboard user wants next.
-    QWidget* focused = QApplication::focusWidget();
-    const bool focusFollows = _progress->isVisible() && !model.progressVisible &&
-                              (!focused || _progress->isAncestorOf(focused));
     _progress->apply(model);
     _results->apply(model.log, model.logSent);
     _notSent->apply(model);
-    if (focusFollows && !_card->takeFocus())
-        _notSent->takeFocus();
+    _keepFocus(focused, started, ended);
     _fitWidth();
+}
+
+// The focus is never left nowhere by what apply() hid or disabled. A batch,
+// or a walk of dropped folders, that starts with the focus on a control it
+// disables, or with no focus, gives it to the cancel button, so that Space
+// stops what just began. When the progress hides with the focus in it or
+// nowhere, the focus goes to the control a keyboard user wants next: the
+// select button, else "Enviar de novo". Any other control that hid or went
+// disabled with the focus ("Desconectar", once the phone is gone) hands it
+// on to the next of those that takes input, and with none, to the page
+// itself, from which Tab goes on. A focus outside the view is left alone.
+void SendPageView::_keepFocus(QWidget* before, bool started, bool ended)
+{
+    if (before && before != this && !isAncestorOf(before))
+        return;
+    QWidget* now = window()->focusWidget();
+    const bool kept = before && now == before && _takesFocus(before);
+    if (started) {
+        if (kept || _progress->takeFocus())
+            return;
+    } else if (ended) {
+        if (before && !_progress->isAncestorOf(before) && _takesFocus(now))
+            return;
+    } else if (kept || (before && _takesFocus(now)) || (!before && !now)) {
+        // Still on its control, or moved by Qt onto one that takes input;
+        // or there was none to lose.
+        return;
+    }
+    if (!_card->takeFocus() && !_notSent->takeFocus())
+        setFocus(Qt::OtherFocusReason);
+}
+
+bool SendPageView::_takesFocus(const QWidget* widget) const
+{
+    return widget && widget->isEnabled() && widget->isVisible() && widget != this &&
+           isAncestorOf(widget);
 }
 
 bool SendPageView::eventFilter(QObject* watched, QEvent* event)

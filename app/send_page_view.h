@@ -50,6 +50,8 @@ private:
     void _connectControls(const DropTargetFactory& dropTarget);
     void _fitWidth();
     void _keepProgressInView();
+    void _keepFocus(QWidget* before, bool started, bool ended);
+    bool _takesFocus(const QWidget* widget) const;
     void _scrollToProgress();
 
     QScrollArea* _scroller = nullptr;
@@ -61,4 +63,6 @@ private:
     // A scroll to the progress block is due on the next turn, once the
     // column's layout and its scroll range have settled.
     bool _progressScrollDue = false;
+    // Whether the last model applied showed the progress block.
+    bool _progressShown = false;
 };

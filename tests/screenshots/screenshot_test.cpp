@@ -53,6 +53,8 @@ const Labelled<Shot> shots[] = {
     // The smallest window scrolls to the batch, or to the walk, as it starts.
     {"smallest_sending_batch", {"sending_batch", {0, 0}, "target_present"}},
     {"smallest_walking_folders", {"walking_folders", {0, 0}, "target_present"}},
+    {"smallest_sending_cancel_focused",
+     {"sending_batch", {0, 0}, "target_present", "cancelButton"}},
 };
 
 // Pictures taken at a scale factor other than 1 carry it in their names.

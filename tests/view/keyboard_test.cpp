@@ -126,6 +126,42 @@ TEST(Keyboard, ABatchAndItsRetryWithKeysAlone)
     EXPECT_EQ(panel->multiples, 1);
 }
 
+// A batch started with Enter on the select button, which the batch then
+// disables, puts the focus on "Cancelar" at once; Space there stops it.
+TEST(Keyboard, ABatchStartedFromTheKeysTakesTheFocusToCancel)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QFile file(folder.filePath(u"grande.mp3"_s));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.resize(64 * 1024 * 1024));
+    file.close();
+    auto panel = std::make_shared<FakePanel>();
+    panel->answer = {file.fileName()};
+    SendPageState::Services services;
+    services.filePanel = panel;
+    ScriptedHttpEndpoint endpoint;
+    // The phone stops reading: the file stays below 100 %.
+    endpoint.setBehaviour(ScriptedHttpEndpoint::Behaviour::Stall);
+    ScreenHarness screen({}, services);
+    ASSERT_TRUE(screen.started);
+    ASSERT_TRUE(screen.connectPhone());
+    ASSERT_TRUE(screen.sendTarget(endpoint.port(), R"({"maxBytes": 1073741824})"));
+    SendPageView view;
+    ASSERT_TRUE(showBound(view, screen, {680, 700}));
+    auto& select = viewPart<QPushButton>(view, u"selectButton"_s);
+    ASSERT_TRUE(tabTo(view, select));
+    QTest::keyClick(&select, Qt::Key_Return);
+    auto& cancel = viewPart<QPushButton>(view, u"cancelButton"_s);
+    ASSERT_TRUE(spinUntil([&] { return screen.batch().running && cancel.isVisible(); }));
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), u"cancelButton"_s);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    ASSERT_TRUE(spinUntil([&] { return !screen.batch().running; }));
+    EXPECT_EQ(screen.batch().log, QStringList{u"grande.mp3 · Envio cancelado."_s});
+}
+
 TEST(Keyboard, EscapeClosesThePanelWithoutAChoice)
 {
     QWidget window;
