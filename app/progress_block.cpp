@@ -87,6 +87,14 @@ ProgressBlock::ProgressBlock(QWidget* parent) : QWidget(parent)
     connect(_cancelButton, &QPushButton::clicked, this, &ProgressBlock::cancelPressed);
 }
 
+bool ProgressBlock::takeFocus()
+{
+    if (isHidden() || !_cancelButton->isEnabled())
+        return false;
+    _cancelButton->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
 void ProgressBlock::apply(const SendPageViewModel& model)
 {
     setVisible(model.progressVisible);

@@ -19,6 +19,10 @@ public:
 
     void apply(const SendPageViewModel& model);
 
+    // Gives the focus to the cancel button when it shows and takes input;
+    // false when it does not.
+    bool takeFocus();
+
 Q_SIGNALS:
     void cancelPressed();
 

@@ -1,5 +1,6 @@
 #include "send_page_card.h"
 
+#include "drop_zone.h"
 #include "elided_label.h"
 #include "flow_layout.h"
 #include "icons.h"
@@ -61,7 +62,7 @@ SendPageCard::SendPageCard(QWidget* parent) : QFrame(parent)
     column->addWidget(_formats);
     column->addSpacing(6);
 
-    _dropZone = new QFrame(this);
+    _dropZone = new DropZone(this);
     _dropZone->setObjectName(u"dropZone"_s);
     _dropZone->setAccessibleName(u"Área para soltar arquivos"_s);
     auto* zoneColumn = new QVBoxLayout(_dropZone);
@@ -100,6 +101,9 @@ SendPageCard::SendPageCard(QWidget* parent) : QFrame(parent)
     column->addWidget(buttons);
 
     connect(_selectButton, &QPushButton::clicked, this, &SendPageCard::selectPressed);
+    // The zone opens the file dialog as the button does; both take input
+    // only while a drop is allowed.
+    connect(_dropZone, &DropZone::pressed, this, &SendPageCard::selectPressed);
     connect(_disconnectButton, &QPushButton::clicked, this, &SendPageCard::disconnectPressed);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QFrame>
 
+class DropZone;
 class ElidedLabel;
 class QLabel;
 class QPushButton;
@@ -10,7 +11,8 @@ struct SendPageViewModel;
 // The card at the top of the send screen: the computer's name, the status
 // line, the destination's formats, the drop zone and the row of buttons.
 // apply() writes all of it from the whole model; the buttons' presses
-// leave as the signals below.
+// leave as the signals below, a press of the drop zone as the select
+// button's.
 class SendPageCard : public QFrame {
     Q_OBJECT
 public:
@@ -34,7 +36,7 @@ private:
     ElidedLabel* _name = nullptr;
     ElidedLabel* _status = nullptr;
     ElidedLabel* _formats = nullptr;
-    QFrame* _dropZone = nullptr;
+    DropZone* _dropZone = nullptr;
     QLabel* _dropIcon = nullptr;
     QLabel* _dropText = nullptr;
     QPushButton* _selectButton = nullptr;

@@ -72,6 +72,10 @@ SendPageView::SendPageView(DropTargetFactory dropTarget, QWidget* parent) : QWid
     column->addWidget(_results, 1);
     column->addWidget(_notSent);
     column->addStretch(0);
+    // While a batch runs its progress stays in sight: when it shows, when it
+    // grows, and when the window is made smaller.
+    _progress->installEventFilter(this);
+    _scroller->viewport()->installEventFilter(this);
 
     _connectControls(dropTarget);
 }
@@ -151,20 +155,56 @@ void SendPageView::_connectControls(const DropTargetFactory& dropTarget)
 
 void SendPageView::apply(const SendPageViewModel& model)
 {
+    // The focus as the window holds it, which is also the focus it gets back
+    // when another window, such as the file dialog, closes.
+    const QPointer<QWidget> focused = window()->focusWidget();
+    const bool started = model.progressVisible && !_progressShown;
+    const bool ended = _progressShown && !model.progressVisible;
+    _progressShown = model.progressVisible;
     _card->apply(model);
     if (_dropTarget)
         _dropTarget->setEnabled(model.dropEnabled);
-    // Focus inside the progress block, or nowhere, would be lost when it
-    // hides: it goes to the control a keyboard user wants next.
-    QWidget* focused = QApplication::focusWidget();
-    const bool focusFollows = _progress->isVisible() && !model.progressVisible &&
-                              (!focused || _progress->isAncestorOf(focused));
     _progress->apply(model);
     _results->apply(model.log, model.logSent);
     _notSent->apply(model);
-    if (focusFollows && !_card->takeFocus())
-        _notSent->takeFocus();
+    _keepFocus(focused, started, ended);
     _fitWidth();
+}
+
+// The focus is never left nowhere by what apply() hid or disabled. A batch,
+// or a walk of dropped folders, that starts with the focus on a control it
+// disables, or with no focus, gives it to the cancel button, so that Space
+// stops what just began. When the progress hides with the focus in it or
+// nowhere, the focus goes to the control a keyboard user wants next: the
+// select button, else "Enviar de novo". Any other control that hid or went
+// disabled with the focus ("Desconectar", once the phone is gone) hands it
+// on to the next of those that takes input, and with none, to the page
+// itself, from which Tab goes on. A focus outside the view is left alone.
+void SendPageView::_keepFocus(QWidget* before, bool started, bool ended)
+{
+    if (before && before != this && !isAncestorOf(before))
+        return;
+    QWidget* now = window()->focusWidget();
+    const bool kept = before && now == before && _takesFocus(before);
+    if (started) {
+        if (kept || _progress->takeFocus())
+            return;
+    } else if (ended) {
+        if (before && !_progress->isAncestorOf(before) && _takesFocus(now))
+            return;
+    } else if (kept || (before && _takesFocus(now)) || (!before && !now)) {
+        // Still on its control, or moved by Qt onto one that takes input;
+        // or there was none to lose.
+        return;
+    }
+    if (!_card->takeFocus() && !_notSent->takeFocus())
+        setFocus(Qt::OtherFocusReason);
+}
+
+bool SendPageView::_takesFocus(const QWidget* widget) const
+{
+    return widget && widget->isEnabled() && widget->isVisible() && widget != this &&
+           isAncestorOf(widget);
 }
 
 bool SendPageView::eventFilter(QObject* watched, QEvent* event)
@@ -172,7 +212,52 @@ bool SendPageView::eventFilter(QObject* watched, QEvent* event)
     if (watched == _scroller->widget() &&
         (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show))
         _fitWidth();
+    const bool progressChanged =
+        watched == _progress && (event->type() == QEvent::Show || event->type() == QEvent::Move ||
+                                 event->type() == QEvent::Resize);
+    const bool viewportResized =
+        watched == _scroller->viewport() && event->type() == QEvent::Resize;
+    if (progressChanged || viewportResized)
+        _keepProgressInView();
     return QWidget::eventFilter(watched, event);
+}
+
+// The block moves or grows while the column is being laid out, before the
+// scroll area has taken its new height: the scroll waits for the next turn.
+void SendPageView::_keepProgressInView()
+{
+    if (_progressScrollDue || !_progress->isVisible())
+        return;
+    _progressScrollDue = true;
+    QPointer<SendPageView> self = this;
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+            if (!self)
+                return;
+            self->_progressScrollDue = false;
+            self->_scrollToProgress();
+        },
+        Qt::QueuedConnection);
+}
+
+// Scrolls the column as little as brings the whole progress block into the
+// viewport; one taller than the viewport shows from its top, where the row
+// with the cancel button is. A column that the user scrolled elsewhere stays
+// where it is until the block itself moves or the window changes.
+void SendPageView::_scrollToProgress()
+{
+    if (!_progress->isVisible())
+        return;
+    const QRect block(_progress->mapTo(_scroller->widget(), QPoint()), _progress->size());
+    QScrollBar* bar = _scroller->verticalScrollBar();
+    const int height = _scroller->viewport()->height();
+    int top = bar->value();
+    if (block.y() + block.height() + gap > top + height)
+        top = block.y() + block.height() + gap - height;
+    if (block.y() - gap < top)
+        top = block.y() - gap;
+    bar->setValue(top);
 }
 
 // The window may be no narrower than the column needs: the scroll area

@@ -49,6 +49,10 @@ private:
     QVBoxLayout* _makeColumn();
     void _connectControls(const DropTargetFactory& dropTarget);
     void _fitWidth();
+    void _keepProgressInView();
+    void _keepFocus(QWidget* before, bool started, bool ended);
+    bool _takesFocus(const QWidget* widget) const;
+    void _scrollToProgress();
 
     QScrollArea* _scroller = nullptr;
     SendPageCard* _card = nullptr;
@@ -56,4 +60,9 @@ private:
     ResultList* _results = nullptr;
     NotSentBlock* _notSent = nullptr;
     std::unique_ptr<DropTarget> _dropTarget;
+    // A scroll to the progress block is due on the next turn, once the
+    // column's layout and its scroll range have settled.
+    bool _progressScrollDue = false;
+    // Whether the last model applied showed the progress block.
+    bool _progressShown = false;
 };

@@ -18,9 +18,13 @@ namespace {
 
 struct Shot {
     // The screen scenario it shows, and the window's size; 0 wide: the
-    // narrowest the column allows.
+    // narrowest the column allows; 0 high: the lowest.
     const char* scenario;
     QSize size = {820, 760};
+    // The state shown before it, when the picture is of the moment it starts.
+    const char* before = nullptr;
+    // The widget that has the focus, by its object name.
+    const char* focused = nullptr;
 };
 
 // The window's default size.
@@ -43,6 +47,14 @@ const Labelled<Shot> shots[] = {
     {"narrowest_sending", {"sending_40", {0, defaultSize.height()}}},
     {"narrowest_ended_not_sent", {"ended_not_sent", {0, defaultSize.height()}}},
     {"narrowest_waiting_long", {"waiting_long", {0, defaultSize.height()}}},
+    {"walking_folders", {"walking_folders"}},
+    {"drop_zone_focused", {"target_present", {820, 760}, nullptr, "dropZone"}},
+    {"smallest_drop_zone_focused", {"dragging", {0, 0}, nullptr, "dropZone"}},
+    // The smallest window scrolls to the batch, or to the walk, as it starts.
+    {"smallest_sending_batch", {"sending_batch", {0, 0}, "target_present"}},
+    {"smallest_walking_folders", {"walking_folders", {0, 0}, "target_present"}},
+    {"smallest_sending_cancel_focused",
+     {"sending_batch", {0, 0}, "target_present", "cancelButton"}},
 };
 
 // Pictures taken at a scale factor other than 1 carry it in their names.
@@ -66,13 +78,28 @@ TEST_P(Screenshots, Saved)
 {
     const Shot& shot = GetParam().is;
     SendPageView view;
-    view.apply(screenScenario(shot.scenario));
+    view.apply(screenScenario(shot.before ? shot.before : shot.scenario));
     view.resize(shot.size);
     view.show();
-    // The narrowest width is known once the widgets show.
-    if (shot.size.width() <= 0) {
+    // The narrowest width and the lowest height are known once the widgets
+    // show.
+    if (shot.size.width() <= 0 || shot.size.height() <= 0) {
         spinFor(std::chrono::milliseconds(20));
-        view.resize(view.minimumSizeHint().width(), shot.size.height());
+        const QSize least = view.minimumSizeHint();
+        view.resize(shot.size.width() <= 0 ? least.width() : shot.size.width(),
+                    shot.size.height() <= 0 ? least.height() : shot.size.height());
+    }
+    if (shot.before) {
+        spinFor(std::chrono::milliseconds(20));
+        view.apply(screenScenario(shot.scenario));
+    }
+    if (shot.focused) {
+        QApplication::setActiveWindow(&view);
+        ASSERT_TRUE(spinUntil([&] { return view.isActiveWindow(); }));
+        auto* focused = view.findChild<QWidget*>(QString::fromLatin1(shot.focused));
+        ASSERT_NE(focused, nullptr);
+        focused->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(spinUntil([&] { return focused->hasFocus(); }));
     }
     spinFor(std::chrono::milliseconds(50));
 

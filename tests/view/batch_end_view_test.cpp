@@ -11,6 +11,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -132,8 +133,8 @@ struct FocusCase {
 class FocusAfterTheBatch : public ::testing::TestWithParam<FocusCase> {};
 
 // The cancel button had the focus until it was disabled at 100 % of the
-// last file, which leaves the focus nowhere; when the progress block hides,
-// the focus goes to the next control instead of staying lost.
+// last file, which leaves no control to hold it; when the progress block
+// hides, the focus goes to the next control.
 TEST_P(FocusAfterTheBatch, GoesToTheNextControl)
 {
     SendPageView view;
@@ -144,7 +145,9 @@ TEST_P(FocusAfterTheBatch, GoesToTheNextControl)
     viewPart<QPushButton>(view, u"cancelButton"_s).setFocus();
     ASSERT_TRUE(viewPart<QPushButton>(view, u"cancelButton"_s).hasFocus());
     view.apply(scenario::sendingAt(2, 2, 100));
-    ASSERT_EQ(QApplication::focusWidget(), nullptr);
+    // No control takes input then: the page itself holds the focus.
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    ASSERT_EQ(QApplication::focusWidget()->objectName(), u"sendPage"_s);
 
     SendPageViewModel ended = endedWithFilesNotSent();
     ended.dropEnabled = GetParam().selectEnabled;
@@ -157,5 +160,116 @@ INSTANTIATE_TEST_SUITE_P(Controls, FocusAfterTheBatch,
                          ::testing::Values(FocusCase{true, "selectButton"},
                                            FocusCase{false, "retryButton"}),
                          [](const auto& info) { return std::string(info.param.focused); });
+
+// Where the focus goes when a batch, or a walk of dropped folders, starts,
+// and when "Desconectar" goes: from a control the change disables or hides,
+// or from nowhere, to the cancel button while there is one, else to the
+// page itself; a control that stays enabled keeps it.
+struct FocusMove {
+    const char* from;
+    // The widget focused before, by object name ("sendPage": the page
+    // itself); none: no focus at all.
+    const char* focused;
+    const char* to;
+    const char* expected;
+};
+
+class FocusFollows : public ::testing::TestWithParam<Labelled<FocusMove>> {};
+
+TEST_P(FocusFollows, ToAControlThatTakesInput)
+{
+    const FocusMove& c = GetParam().is;
+    SendPageView view;
+    view.resize(720, 820);
+    view.show();
+    view.activateWindow();
+    ASSERT_TRUE(spinUntil([&] { return view.isActiveWindow(); }));
+    view.apply(screenScenario(c.from));
+    spinFor(std::chrono::milliseconds(10));
+    if (c.focused) {
+        const QString name = QString::fromLatin1(c.focused);
+        QWidget& widget = name == view.objectName() ? view : viewPart<QWidget>(view, name);
+        widget.setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(widget.hasFocus()) << c.focused;
+    } else if (QApplication::focusWidget()) {
+        QApplication::focusWidget()->clearFocus();
+    }
+    ASSERT_EQ(QApplication::focusWidget() != nullptr, c.focused != nullptr);
+
+    view.apply(screenScenario(c.to));
+    const QWidget* now = QApplication::focusWidget();
+    EXPECT_EQ(now ? now->objectName() : u"none"_s, QString::fromLatin1(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moves, FocusFollows,
+    ::testing::Values(
+        Labelled<FocusMove>{"start_from_select",
+                            {"target_present", "selectButton", "sending_40", "cancelButton"}},
+        Labelled<FocusMove>{"start_from_drop_zone",
+                            {"target_present", "dropZone", "sending_40", "cancelButton"}},
+        Labelled<FocusMove>{"start_from_disconnect",
+                            {"target_present", "disconnectButton", "sending_40", "cancelButton"}},
+        Labelled<FocusMove>{"start_from_retry",
+                            {"ended_not_sent", "retryButton", "sending_batch", "cancelButton"}},
+        Labelled<FocusMove>{"start_without_focus",
+                            {"target_present", nullptr, "sending_40", "cancelButton"}},
+        Labelled<FocusMove>{"walk_from_drop_zone",
+                            {"target_present", "dropZone", "walking_folders", "cancelButton"}},
+        Labelled<FocusMove>{"walk_without_focus",
+                            {"target_present", nullptr, "walking_folders", "cancelButton"}},
+        // "Desconectar" stays enabled while folders are walked.
+        Labelled<FocusMove>{
+            "walk_keeps_disconnect",
+            {"target_present", "disconnectButton", "walking_folders", "disconnectButton"}},
+        Labelled<FocusMove>{"walk_becomes_batch",
+                            {"walking_folders", "cancelButton", "sending_40", "cancelButton"}},
+        // Nothing else takes input once the phone has gone.
+        Labelled<FocusMove>{"disconnect_idle",
+                            {"connected_idle", "disconnectButton", "announced", "sendPage"}},
+        Labelled<FocusMove>{"disconnect_with_target",
+                            {"target_present", "disconnectButton", "announced", "sendPage"}},
+        // From the page the focus goes on to the first control that takes it.
+        Labelled<FocusMove>{"target_after_disconnect",
+                            {"announced", "sendPage", "target_present", "selectButton"}},
+        Labelled<FocusMove>{"no_focus_to_lose", {"announced", nullptr, "connected_idle", "none"}}),
+    ParamName());
+
+// A batch picked in the file dialog starts while the dialog still has the
+// window's focus: the window's own focus, which it gets back when the
+// dialog closes, is the cancel button, not the select button the panel
+// disabled.
+TEST(FocusFollows, ToCancelWhenTheDialogOfABatchCloses)
+{
+    SendPageView view;
+    view.resize(720, 820);
+    view.show();
+    view.activateWindow();
+    ASSERT_TRUE(spinUntil([&] { return view.isActiveWindow(); }));
+    view.apply(screenScenario("target_present"));
+    auto& select = viewPart<QPushButton>(view, u"selectButton"_s);
+    select.setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(select.hasFocus());
+
+    // A dialog with a field of its own that has the focus.
+    auto dialog = std::make_unique<QWidget>();
+    auto* field = new QLineEdit(dialog.get());
+    dialog->resize(300, 200);
+    dialog->show();
+    dialog->activateWindow();
+    ASSERT_TRUE(spinUntil([&] { return dialog->isActiveWindow(); }));
+    field->setFocus();
+    ASSERT_TRUE(field->hasFocus());
+    view.apply(screenScenario("panel_showing"));
+    view.apply(screenScenario("sending_40"));
+    ASSERT_TRUE(dialog->isActiveWindow());
+    ASSERT_NE(view.focusWidget(), nullptr);
+    EXPECT_EQ(view.focusWidget()->objectName(), u"cancelButton"_s);
+    dialog.reset();
+    view.activateWindow();
+    ASSERT_TRUE(spinUntil([&] { return view.isActiveWindow(); }));
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), u"cancelButton"_s);
+}
 
 } // namespace

@@ -1,6 +1,6 @@
-// The screen from the keyboard alone: Tab reaches the select button, Enter
-// opens the panel, a batch and its retry need no mouse, and Escape closes
-// the panel without a choice.
+// The screen from the keyboard alone: Tab reaches the drop zone and the
+// select button, Enter or Space on either opens the panel, a batch and its
+// retry need no mouse, and Escape closes the panel without a choice.
 #include "fake_services.h"
 #include "file_open_panel.h"
 #include "screen_harness.h"
@@ -34,12 +34,31 @@ bool showBound(SendPageView& view, ScreenHarness& screen, QSize size)
 }
 
 // Presses Tab until `button` has the focus, ten times at most.
-bool tabTo(SendPageView& view, QPushButton& button)
+bool tabTo(SendPageView& view, QWidget& button)
 {
     for (int presses = 0; presses < 10 && !button.hasFocus(); ++presses)
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &view,
                         Qt::Key_Tab);
     return button.hasFocus();
+}
+
+TEST(Keyboard, TabReachesTheDropZoneAndSpaceOpensThePanel)
+{
+    auto panel = std::make_shared<FakePanel>();
+    SendPageState::Services services;
+    services.filePanel = panel;
+    ScreenHarness screen({}, services);
+    ASSERT_TRUE(screen.started);
+    ASSERT_TRUE(screen.connectPhone());
+    ASSERT_TRUE(screen.sendTarget(9));
+    SendPageView view;
+    ASSERT_TRUE(showBound(view, screen, {680, 700}));
+    auto& zone = viewPart<QWidget>(view, u"dropZone"_s);
+    ASSERT_TRUE(tabTo(view, zone));
+
+    QTest::keyClick(&zone, Qt::Key_Space);
+    EXPECT_TRUE(spinUntil([&] { return panel->multiples == 1; }));
+    EXPECT_TRUE(spinUntil([&] { return !screen.state->flags().picking; }));
 }
 
 TEST(Keyboard, TabReachesSelectAndEnterOpensThePanel)
@@ -105,6 +124,42 @@ TEST(Keyboard, ABatchAndItsRetryWithKeysAlone)
     EXPECT_EQ(screen.batch().log, QStringList{u"b.mp3 · ok"_s});
     EXPECT_TRUE(screen.batch().notSent.isEmpty());
     EXPECT_EQ(panel->multiples, 1);
+}
+
+// A batch started with Enter on the select button, which the batch then
+// disables, puts the focus on "Cancelar" at once; Space there stops it.
+TEST(Keyboard, ABatchStartedFromTheKeysTakesTheFocusToCancel)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QFile file(folder.filePath(u"grande.mp3"_s));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.resize(64 * 1024 * 1024));
+    file.close();
+    auto panel = std::make_shared<FakePanel>();
+    panel->answer = {file.fileName()};
+    SendPageState::Services services;
+    services.filePanel = panel;
+    ScriptedHttpEndpoint endpoint;
+    // The phone stops reading: the file stays below 100 %.
+    endpoint.setBehaviour(ScriptedHttpEndpoint::Behaviour::Stall);
+    ScreenHarness screen({}, services);
+    ASSERT_TRUE(screen.started);
+    ASSERT_TRUE(screen.connectPhone());
+    ASSERT_TRUE(screen.sendTarget(endpoint.port(), R"({"maxBytes": 1073741824})"));
+    SendPageView view;
+    ASSERT_TRUE(showBound(view, screen, {680, 700}));
+    auto& select = viewPart<QPushButton>(view, u"selectButton"_s);
+    ASSERT_TRUE(tabTo(view, select));
+    QTest::keyClick(&select, Qt::Key_Return);
+    auto& cancel = viewPart<QPushButton>(view, u"cancelButton"_s);
+    ASSERT_TRUE(spinUntil([&] { return screen.batch().running && cancel.isVisible(); }));
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), u"cancelButton"_s);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    ASSERT_TRUE(spinUntil([&] { return !screen.batch().running; }));
+    EXPECT_EQ(screen.batch().log, QStringList{u"grande.mp3 · Envio cancelado."_s});
 }
 
 TEST(Keyboard, EscapeClosesThePanelWithoutAChoice)

@@ -272,6 +272,78 @@ INSTANTIATE_TEST_SUITE_P(
                       ButtonPlace{"narrowest", {"minimum", least, initial}, false}),
     ParamName());
 
+// A batch that starts, or a walk of a drop's folders, brings its progress
+// into sight: the row with the file and the cancel button, the bar, the
+// figures, the batch line and the waiting line lie inside the column's
+// viewport at the size the window has when it starts, and again once the
+// window is made as small as it goes while it runs.
+struct InViewCase {
+    const char* scenario;
+    LayoutSize size;
+};
+
+void PrintTo(const InViewCase& c, std::ostream* out)
+{
+    *out << c.scenario << " at " << c.size.label;
+}
+
+// Every part of the progress block that shows, not inside the viewport.
+std::string outOfView(const SendPageView& view)
+{
+    const QWidget* viewport = view.findChild<QScrollArea*>(u"column"_s)->viewport();
+    const QWidget* block = view.findChild<QWidget*>(u"progressBlock"_s);
+    std::string out;
+    if (!block->isVisible())
+        return "no progress block";
+    for (const char16_t* name : {u"progressText", u"percent", u"cancelButton", u"progressBar",
+                                 u"figures", u"batchLine", u"waiting"}) {
+        const auto* part = block->findChild<QWidget*>(QString::fromUtf16(name));
+        if (!part || !part->isVisibleTo(block))
+            continue;
+        const QRect at(part->mapTo(viewport, QPoint()), part->size());
+        if (!viewport->rect().contains(at))
+            out += QString::fromUtf16(name).toStdString() + " at " + std::to_string(at.top()) +
+                   "–" + std::to_string(at.bottom()) + " of a viewport " +
+                   std::to_string(viewport->height()) + " high; ";
+    }
+    return out;
+}
+
+class ProgressInView : public ::testing::TestWithParam<InViewCase> {};
+
+TEST_P(ProgressInView, WhenItStartsAndWhileItRuns)
+{
+    const InViewCase& c = GetParam();
+    LayoutWindow window;
+    ASSERT_TRUE(window.started);
+    ASSERT_TRUE(window.show(screenScenario("target_present")));
+    const QSize available = window.window->screen()->availableGeometry().size();
+    window.resizeTo(c.size.in(window.window->minimumSize(), available, window.opened));
+
+    ASSERT_TRUE(window.show(screenScenario(c.scenario)));
+    spinFor(std::chrono::milliseconds(30));
+    EXPECT_EQ(outOfView(*window.view()), "")
+        << "at the start, window " << window.window->width() << "×" << window.window->height();
+
+    window.resizeTo(QSize(1, 1));
+    EXPECT_EQ(outOfView(*window.view()), "")
+        << "made smallest, window " << window.window->width() << "×" << window.window->height();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ProgressInView,
+    ::testing::Values(InViewCase{"sending_batch", {"minimum", least, least}},
+                      InViewCase{"sending_batch", {"default", initial, initial}},
+                      InViewCase{"sending_batch", {"minimum_width", least, initial}},
+                      InViewCase{"waiting_long", {"minimum", least, least}},
+                      InViewCase{"waiting_long", {"default", initial, initial}},
+                      InViewCase{"sending_with_results", {"default", initial, initial}},
+                      InViewCase{"walking_folders", {"minimum", least, least}},
+                      InViewCase{"walking_folders", {"default", initial, initial}}),
+    [](const auto& info) {
+        return std::string(info.param.scenario) + "_at_" + info.param.size.label;
+    });
+
 // The default frame fits the screen it opens on, whatever the scale.
 TEST(WindowSize, DefaultFitsTheAvailableScreen)
 {

@@ -436,7 +436,8 @@ int changedPixels(const QImage& a, const QImage& b)
     return changed;
 }
 
-// Focus shows on every button that can take it, in the state where it can:
+// Focus shows on every button that can take it, and on the drop zone, in
+// the state where it can:
 // the focused button looks clearly unlike itself without focus, all round
 // (a ring of two pixels over a tint changes about four times its perimeter).
 TEST(View, FocusIsVisibleOnEveryButton)
@@ -447,8 +448,8 @@ TEST(View, FocusIsVisibleOnEveryButton)
     view.show();
     QApplication::setActiveWindow(&view);
     ASSERT_TRUE(spinUntil([&] { return view.isActiveWindow(); }));
-    const auto expectFocusShows = [&](QPushButton& button) {
-        ASSERT_TRUE(button.isEnabled()) << button.text().toStdString();
+    const auto expectFocusShows = [&](QWidget& button) {
+        ASSERT_TRUE(button.isEnabled()) << button.objectName().toStdString();
         view.setFocus();
         spinFor(std::chrono::milliseconds(10));
         const QImage without = button.grab().toImage();
@@ -458,8 +459,9 @@ TEST(View, FocusIsVisibleOnEveryButton)
         const QImage with = button.grab().toImage();
         ASSERT_EQ(with.size(), without.size());
         EXPECT_GT(changedPixels(with, without), 3 * (with.width() + with.height()))
-            << button.text().toStdString();
+            << button.objectName().toStdString();
     };
+    expectFocusShows(viewPart<QWidget>(view, u"dropZone"_s));
     expectFocusShows(viewPart<QPushButton>(view, u"selectButton"_s));
     expectFocusShows(viewPart<QPushButton>(view, u"disconnectButton"_s));
     // During a send only the cancel button takes input.
@@ -648,7 +650,9 @@ TEST(View, NewResultLinesLandInSight)
 }
 
 // A click on each of the view's buttons, found by name, leaves the view as
-// that button's signal and no other; a disabled button sends nothing.
+// that button's signal and no other; a disabled button sends nothing. A
+// click on the drop zone is a press of the select button, under the same
+// rule.
 struct PressCase {
     const char* scenario;
     const char16_t* button;
@@ -670,7 +674,7 @@ TEST_P(Presses, LeaveAsTheViewsSignal)
     QSignalSpy disconnect(&view, &SendPageView::disconnectPressed);
     QSignalSpy cancel(&view, &SendPageView::cancelPressed);
     QSignalSpy retry(&view, &SendPageView::retryPressed);
-    auto& button = viewPart<QPushButton>(view, QString::fromUtf16(c.button));
+    auto& button = viewPart<QWidget>(view, QString::fromUtf16(c.button));
     ASSERT_TRUE(spinUntil([&] { return button.isVisible() && button.width() > 0; }));
     QTest::mouseClick(&button, Qt::LeftButton);
     const int counts[] = {int(select.count()), int(disconnect.count()), int(cancel.count()),
@@ -689,8 +693,85 @@ INSTANTIATE_TEST_SUITE_P(
         Labelled<PressCase>{"retry", {"ended_not_sent", u"retryButton", 3}},
         Labelled<PressCase>{"select_without_target", {"connected_idle", u"selectButton", -1}},
         Labelled<PressCase>{"disconnect_while_sending", {"sending_40", u"disconnectButton", -1}},
-        Labelled<PressCase>{"cancel_once_cancelled", {"cancelled_at_40", u"cancelButton", -1}}),
+        Labelled<PressCase>{"cancel_once_cancelled", {"cancelled_at_40", u"cancelButton", -1}},
+        Labelled<PressCase>{"drop_zone", {"target_present", u"dropZone", 0}},
+        Labelled<PressCase>{"drop_zone_without_target", {"connected_idle", u"dropZone", -1}},
+        Labelled<PressCase>{"drop_zone_while_sending", {"sending_40", u"dropZone", -1}},
+        Labelled<PressCase>{"drop_zone_while_walking", {"walking_folders", u"dropZone", -1}},
+        Labelled<PressCase>{"drop_zone_while_picking", {"panel_showing", u"dropZone", -1}}),
     ParamName());
+
+// The drop zone from the keyboard: with the focus on it, Enter, Return and
+// Space each ask for the file dialog once; a zone that takes no drops takes
+// no focus and no keys.
+struct ZoneKeyCase {
+    const char* scenario;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    int presses;
+};
+
+class DropZoneKeys : public ::testing::TestWithParam<Labelled<ZoneKeyCase>> {};
+
+TEST_P(DropZoneKeys, AskForTheFileDialog)
+{
+    const ZoneKeyCase& c = GetParam().is;
+    SendPageView view;
+    view.resize(680, 900);
+    view.apply(screenScenario(c.scenario));
+    view.show();
+    QApplication::setActiveWindow(&view);
+    ASSERT_TRUE(spinUntil([&] { return view.isActiveWindow(); }));
+    QSignalSpy select(&view, &SendPageView::selectPressed);
+    auto& zone = viewPart<QWidget>(view, u"dropZone"_s);
+    zone.setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(zone.hasFocus(), c.presses > 0);
+    QTest::keyClick(&zone, c.key, c.modifiers);
+    EXPECT_EQ(select.count(), c.presses);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, DropZoneKeys,
+    ::testing::Values(
+        Labelled<ZoneKeyCase>{"enter", {"target_present", Qt::Key_Enter, Qt::KeypadModifier, 1}},
+        Labelled<ZoneKeyCase>{"return", {"target_present", Qt::Key_Return, Qt::NoModifier, 1}},
+        Labelled<ZoneKeyCase>{"space", {"target_present", Qt::Key_Space, Qt::NoModifier, 1}},
+        Labelled<ZoneKeyCase>{"space_while_sending",
+                              {"sending_40", Qt::Key_Space, Qt::NoModifier, 0}},
+        Labelled<ZoneKeyCase>{"space_without_target",
+                              {"connected_idle", Qt::Key_Space, Qt::NoModifier, 0}}),
+    ParamName());
+
+// A screen reader reads the drop zone by its name, as a button, with its
+// instruction for a description; it offers to press it while drops are
+// allowed, and that press asks for the file dialog.
+TEST(View, DropZoneIsAButtonToAScreenReader)
+{
+    SendPageView view;
+    view.resize(680, 900);
+    view.apply(screenScenario("target_present"));
+    view.show();
+    QSignalSpy select(&view, &SendPageView::selectPressed);
+    QAccessibleInterface* zone =
+        QAccessible::queryAccessibleInterface(&viewPart<QWidget>(view, u"dropZone"_s));
+    ASSERT_NE(zone, nullptr);
+    EXPECT_EQ(zone->role(), QAccessible::Button);
+    EXPECT_EQ(zone->text(QAccessible::Name), u"Área para soltar arquivos"_s);
+    EXPECT_EQ(zone->text(QAccessible::Description),
+              u"Arraste e solte os arquivos aqui para enviar"_s);
+    EXPECT_TRUE(zone->state().focusable);
+    QAccessibleActionInterface* actions = zone->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    EXPECT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(select.count(), 1);
+
+    view.apply(screenScenario("sending_40"));
+    EXPECT_TRUE(zone->state().disabled);
+    EXPECT_FALSE(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(select.count(), 1);
+}
 
 // Redraw requests within one turn of the event loop make one build.
 TEST(View, RedrawRequestsAreCoalesced)
