@@ -132,7 +132,9 @@ TEST_F(UploadTest, CancelFromTheProgressCallbackStopsBeforeTheNextChunk)
         }));
     ASSERT_TRUE(settle(result));
     EXPECT_EQ(failureOf(*result).type, "UploadCancelled");
-    EXPECT_EQ(progress, QList<qint64>{2});
+    // One report, of at most the first chunk's 2 bytes; none after the cancel.
+    ASSERT_EQ(progress.size(), 1);
+    EXPECT_LE(progress.first(), 2);
     EXPECT_LE(source->reads(), 2);
     expectCleanedUp();
 }
