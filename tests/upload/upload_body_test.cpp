@@ -287,8 +287,9 @@ TEST_F(UploadTest, SparseFileAboveFourGigabytes)
 
 // The count follows what the phone has read, not what waits in our
 // system's queue: a phone that reads 512 KiB a second, with a small receive
-// buffer, is never more than 512 KiB behind the count, and the count moves
-// while the one chunk drains, not only once it is all handed over.
+// buffer, is never more than 512 KiB behind the count, the count moves
+// while the one chunk drains, not only once it is all handed over, and it
+// reaches the length only once the phone has nearly all of it.
 TEST_F(UploadTest, ProgressFollowsAPhoneThatReadsSlowly)
 {
     ThreadedPeer peer({.bytesPerSecond = 512 * 1024, .receiveBuffer = 64 * 1024});
@@ -315,7 +316,6 @@ TEST_F(UploadTest, ProgressFollowsAPhoneThatReadsSlowly)
         EXPECT_LE(s.read - s.shown, 512 * 1024) << s.shown << " shown, " << s.read << " read";
         between += s.shown < length;
     }
-    // About three seconds of draining after the system's queue filled; the
-    // system frees room in steps of a few hundred KiB.
+    // Four seconds of draining, the count sampled several times a second.
     EXPECT_GE(between, 5);
 }
