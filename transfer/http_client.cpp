@@ -239,14 +239,6 @@ bool HttpClient::_readReply()
     return arrived;
 }
 
-bool HttpClient::_delivered()
-{
-    if (_socket->bytesAvailable() > 0 || !_early.isEmpty())
-        return true;
-    const std::optional<qint64> held = unacknowledgedBytes(*_socket);
-    return !held || *held == 0;
-}
-
 QCoro::Task<> HttpClient::end()
 {
     _throwIfBroken();
@@ -259,14 +251,19 @@ QCoro::Task<> HttpClient::end()
             _throwIfBroken();
         // A reply that began counts as the body received: the phone has
         // answered it, whatever the system still holds.
-        if (_delivered()) {
+        if (_socket->bytesAvailable() > 0 || !_early.isEmpty()) {
             _received = _bodyWritten;
             break;
         }
-        // A connection that ended or broke is finish()'s to read (a reply
-        // may have come before), the count left as it was.
+        // A connection that ended or broke is finish()'s to read, the count
+        // left as it was: no file cut short counts as sent.
         if (_ended || _socketError || _socket->state() != QAbstractSocket::ConnectedState)
             break;
+        // Where the system cannot tell, what it took counts as received.
+        if (const std::optional<qint64> held = unacknowledgedBytes(*_socket); !held || *held == 0) {
+            _received = _bodyWritten;
+            break;
+        }
         // The system signals room in its queue, never an empty one: it is
         // asked again on a timer, and readyRead wakes us for a reply.
         if (!_poll.isActive()) {

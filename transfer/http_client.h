@@ -112,8 +112,6 @@ private:
     // Feeds what has arrived to the reply parser; whether anything had.
     bool _readReply();
     void _keepEarlyBytes();
-    // Whether the phone has the whole request, or has begun its reply.
-    bool _delivered();
 
     TransferTimeouts _timeouts;
     QTcpSocket* _socket;
