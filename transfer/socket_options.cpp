@@ -87,16 +87,16 @@ void closeDescriptor(int& fd)
     fd = -1;
 }
 
+// Linux: SIOCOUTQ counts what is not yet acknowledged, SIOCOUTQNSD only
+// what is not yet sent; sent bytes may still wait in a queue on the way (a
+// shaped link holds seconds of them), so only the acknowledgement says the
+// phone has them. macOS: SO_NWRITE, the bytes in the send buffer, which TCP
+// keeps there until they are acknowledged.
 std::optional<qint64> unacknowledgedBytes(const QAbstractSocket& socket)
 {
     const int fd = int(socket.socketDescriptor());
     if (fd < 0)
         return std::nullopt;
-        // Linux: SIOCOUTQ counts what is not yet acknowledged, SIOCOUTQNSD only
-        // what is not yet sent; sent bytes may still wait in a queue on the way
-        // (a shaped link holds seconds of them), so only the acknowledgement
-        // says the phone has them. macOS: SO_NWRITE, the bytes in the send
-        // buffer, which TCP keeps there until they are acknowledged.
 #if defined(SIOCOUTQ)
     int held = 0;
     if (::ioctl(fd, SIOCOUTQ, &held) != 0)
