@@ -63,7 +63,7 @@ public:
         return LineReader::Outcome::NeedMore;
     }
 
-    size_t pending() const { return _pending.size(); }
+    const std::string& pending() const { return _pending; }
 
 private:
     std::string _pending;
@@ -322,8 +322,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
                                              results.push_back(process(line));
                                              return results.back();
                                          });
-        if (reader.buffered() > LineReader::maxLineBytes)
-            broken("more than a line held");
 
         size_t replayed = 0;
         const auto expected = reference.feed(chunk, [&](const std::string& line) {
@@ -334,9 +332,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
         });
         if (outcome != expected || replayed != lines.size())
             broken("outcome differs from the reference");
-        if (outcome == LineReader::Outcome::NeedMore &&
-            size_t(reader.buffered()) != reference.pending())
-            broken("buffered bytes differ from the reference");
+        if (outcome == LineReader::Outcome::NeedMore) {
+            // What is held of the line under way, as a line feed would hand
+            // it over, fed to a copy: the reader itself goes on untouched.
+            LineReader probe = reader;
+            QByteArray held;
+            int handed = 0;
+            probe.feed("\n", [&](const QByteArray& line) {
+                held = line;
+                ++handed;
+                return true;
+            });
+            if (handed != 1 || held.size() > LineReader::maxLineBytes)
+                broken("more than a line held");
+            if (held !=
+                QByteArrayView(reference.pending().data(), qsizetype(reference.pending().size())))
+                broken("held bytes differ from the reference");
+        }
 
         if (outcome != LineReader::Outcome::NeedMore) {
             // The host drops this connection; the phone connects again.

@@ -69,10 +69,8 @@ public:
     // cancel(): a job still running then closes the file when it returns.
     QCoro::Task<> finished() override;
 
-    // Whether the file is still open, and whether a chunk read ahead waits
-    // to be asked for (for tests and diagnostics).
+    // Whether the file is still open.
     bool isOpen() const;
-    bool chunkWaiting() const { return _ready.has_value(); }
 
     // Implementation details, public only so that the pool job can name them.
     struct Handle;

@@ -15,11 +15,11 @@ namespace {
 // talks while we upload is throttled by TCP instead of filling our memory.
 constexpr qint64 replyReadBufferBytes = 64 * 1024;
 
-// What the system may hold unsent of the body: the count behind the
-// progress is what the socket reported written, so this bounds how far it
-// leads what has left the computer. Chosen with bench/time_left/run.sh and
-// bench/throughput/run.sh (see the README's Figures).
-constexpr int unsentBytes = 256 * 1024;
+// How often end() asks the system whether the phone has acknowledged the
+// whole request: first soon, as on a fast link it has within a millisecond,
+// then less often, as on a slow one it takes seconds.
+constexpr std::chrono::milliseconds firstDeliveryPoll{1};
+constexpr std::chrono::milliseconds lastDeliveryPoll{50};
 
 QByteArray hostHeader(const QUrl& url)
 {
@@ -71,6 +71,8 @@ HttpClient::HttpClient(const TransferTimeouts& timeouts)
         _poke();
     });
     QObject::connect(_socket, &QTcpSocket::readyRead, this, [this] { _poke(); });
+    _poll.setSingleShot(true);
+    QObject::connect(&_poll, &QTimer::timeout, this, [this] { _poke(); });
 }
 
 HttpClient::~HttpClient()
@@ -149,7 +151,6 @@ QCoro::Task<> HttpClient::open(QUrl url)
     // Writing the body and waiting for the reply have no time limit of
     // their own: a phone that is gone is noticed by the system instead.
     keepAlive(*_socket, _timeouts);
-    limitUnsent(*_socket, unsentBytes);
 }
 
 void HttpClient::begin(const QByteArray& method, const QUrl& url, qint64 contentLength,
@@ -199,9 +200,17 @@ void HttpClient::write(const QByteArray& bytes)
     _socket->flush();
 }
 
-qint64 HttpClient::bodyHanded() const
+qint64 HttpClient::bodyReceived()
 {
-    return std::clamp<qint64>(_handed - _headBytes, 0, _bodyWritten);
+    // Once the connection is gone the system no longer tells: the count
+    // stays where it was.
+    if (_forced || _ended || _socket->state() != QAbstractSocket::ConnectedState)
+        return _received;
+    const std::optional<qint64> held = unacknowledgedBytes(*_socket);
+    // Where the system cannot tell, what it took counts as received.
+    const qint64 acknowledged = _handed - held.value_or(0);
+    _received = std::max(_received, std::clamp<qint64>(acknowledged - _headBytes, 0, _bodyWritten));
+    return _received;
 }
 
 QCoro::Task<> HttpClient::flush()
@@ -228,6 +237,42 @@ bool HttpClient::_readReply()
         arrived = true;
     }
     return arrived;
+}
+
+QCoro::Task<> HttpClient::end()
+{
+    _throwIfBroken();
+    if (_bodyWritten != _contentLength)
+        _failBody(_bodyWritten);
+    co_await flush();
+    std::chrono::milliseconds poll = firstDeliveryPoll;
+    for (;;) {
+        if (_forced)
+            _throwIfBroken();
+        // A reply that began counts as the body received: the phone has
+        // answered it, whatever the system still holds.
+        if (_socket->bytesAvailable() > 0 || !_early.isEmpty()) {
+            _received = _bodyWritten;
+            break;
+        }
+        // A connection that ended or broke is finish()'s to read, the count
+        // left as it was: no file cut short counts as sent.
+        if (_ended || _socketError || _socket->state() != QAbstractSocket::ConnectedState)
+            break;
+        // Where the system cannot tell, what it took counts as received.
+        if (const std::optional<qint64> held = unacknowledgedBytes(*_socket); !held || *held == 0) {
+            _received = _bodyWritten;
+            break;
+        }
+        // The system signals room in its queue, never an empty one: it is
+        // asked again on a timer, and readyRead wakes us for a reply.
+        if (!_poll.isActive()) {
+            _poll.start(poll);
+            poll = std::min(poll * 2, lastDeliveryPoll);
+        }
+        co_await _changed();
+    }
+    _poll.stop();
 }
 
 QCoro::Task<int> HttpClient::finish(std::chrono::milliseconds headTimeout)
@@ -316,6 +361,7 @@ void HttpClient::forceClose()
         return;
     _forced = true;
     _timer.stop();
+    _poll.stop();
     // The connection drops only once no descriptor holds it.
     closeDescriptor(_spare);
     // abort() emits its signals synchronously; the handlers only post.

@@ -54,21 +54,33 @@ public:
     // aborted and IoError thrown, so no body of another length goes out.
     void write(const QByteArray& bytes);
 
-    // Body bytes the socket has reported handed to the system. The system
-    // holds little of them unsent (see unsentBytes), so this follows what
-    // has left the computer, also while a flush() waits.
-    qint64 bodyHanded() const;
+    // Body bytes the phone has received: those handed to the system less
+    // what it still holds unacknowledged, where it can tell, else those
+    // handed to it. Never falls; the whole body once end() has seen the
+    // phone receive it or answer.
+    // Cheap enough to ask several times a second, also while a flush()
+    // waits.
+    qint64 bodyReceived();
 
     // Waits until the socket reports every byte written so far as handed to
     // the system. Throws SocketError when the connection breaks or is
     // force-closed first: bytes the socket dropped never count as sent.
     QCoro::Task<> flush();
 
-    // Ends the request and waits at most `headTimeout` for the reply's
-    // status and headers; completes with the status. Throws IoError (and
-    // aborts) if the body is short of the announced length, TimeoutError
-    // when the head does not come in time, SocketError, or FormatError for
-    // a reply that is not HTTP.
+    // Ends the body: flushes it, then waits until the phone has received
+    // the whole request (the system holds none of it unacknowledged), or
+    // its reply has begun, or the connection has ended or broken (for
+    // finish() to tell). Like writing, this has no time limit of its own:
+    // a phone that stops acknowledging is given up by the system (see
+    // open()). Throws IoError (and aborts) if the body is short of the
+    // announced length, SocketError when a flush fails or on forceClose().
+    QCoro::Task<> end();
+
+    // Ends the request (see end(); at once after it) and waits at most
+    // `headTimeout` for the reply's status and headers; completes with the
+    // status. Throws IoError (and aborts) if the body is short of the
+    // announced length, TimeoutError when the head does not come in time,
+    // SocketError, or FormatError for a reply that is not HTTP.
     QCoro::Task<int> finish(std::chrono::milliseconds headTimeout);
 
     // The reply body, read to its end; at most HttpReplyParser::bodyLimit
@@ -104,6 +116,8 @@ private:
     TransferTimeouts _timeouts;
     QTcpSocket* _socket;
     QTimer _timer;
+    // Wakes end() to ask the system again.
+    QTimer _poll;
     bool _timedOut = false;
     bool _forced = false;
     bool _ended = false;
@@ -117,6 +131,8 @@ private:
     qint64 _handed = 0;
     // Request bytes up to the end of the head.
     qint64 _headBytes = 0;
+    // The last answer of bodyReceived().
+    qint64 _received = 0;
     // What the phone sent before we read its reply, saved when the
     // connection ends: Qt drops its read buffer when it aborts a socket.
     QByteArray _early;

@@ -24,8 +24,6 @@ public:
     // Feeds one received chunk. Lines are handed over in order.
     Outcome feed(QByteArrayView chunk, const LineHandler& onLine);
 
-    qsizetype buffered() const { return _count; }
-
 private:
     QList<QByteArray> _pieces;
     qsizetype _count = 0;

@@ -6,8 +6,14 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+// SIOCOUTQ; macOS has SO_NWRITE in <sys/socket.h> instead.
+#ifdef __linux__
+#include <linux/sockios.h>
+#endif
 
 namespace {
 
@@ -81,16 +87,28 @@ void closeDescriptor(int& fd)
     fd = -1;
 }
 
-void limitUnsent(QAbstractSocket& socket, int bytes)
+// Linux: SIOCOUTQ counts what is not yet acknowledged, SIOCOUTQNSD only
+// what is not yet sent; sent bytes may still wait in a queue on the way (a
+// shaped link holds seconds of them), so only the acknowledgement says the
+// phone has them. macOS: SO_NWRITE, the bytes in the send buffer, which TCP
+// keeps there until they are acknowledged.
+std::optional<qint64> unacknowledgedBytes(const QAbstractSocket& socket)
 {
     const int fd = int(socket.socketDescriptor());
     if (fd < 0)
-        return;
-        // Linux and macOS both name it TCP_NOTSENT_LOWAT; a system without it
-        // counts its whole send buffer as written.
-#ifdef TCP_NOTSENT_LOWAT
-    setInt(fd, TCP_NOTSENT_LOWAT, bytes);
+        return std::nullopt;
+#if defined(SIOCOUTQ)
+    int held = 0;
+    if (::ioctl(fd, SIOCOUTQ, &held) != 0)
+        return std::nullopt;
+    return held;
+#elif defined(SO_NWRITE)
+    int held = 0;
+    socklen_t size = sizeof held;
+    if (::getsockopt(fd, SOL_SOCKET, SO_NWRITE, &held, &size) != 0)
+        return std::nullopt;
+    return held;
 #else
-    (void)bytes;
+    return std::nullopt;
 #endif
 }

@@ -3,6 +3,7 @@
 #include "transfer_timeouts.h"
 
 #include <QByteArray>
+#include <optional>
 
 class QAbstractSocket;
 
@@ -31,8 +32,8 @@ QByteArray takeReceived(int fd, qint64 max);
 // Closes `fd` if it is open, and marks it closed.
 void closeDescriptor(int& fd);
 
-// Keeps what the system holds unsent for the socket small: it takes more
-// only once less than `bytes` waits, and Qt keeps the rest. So the bytes
-// the socket reports written follow what has left the computer, within
-// that much; without it the system takes megabytes ahead of a slow link.
-void limitUnsent(QAbstractSocket& socket, int bytes);
+// Bytes written to the connected socket that the system still holds
+// because the peer has not acknowledged them yet, sent or not: what the
+// phone has not received. None where the system cannot tell (it has neither
+// SIOCOUTQ nor SO_NWRITE) or the socket has no descriptor.
+std::optional<qint64> unacknowledgedBytes(const QAbstractSocket& socket);

@@ -10,6 +10,7 @@
 
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -75,22 +76,24 @@ QCoro::Task<QString> transfer(const Upload& upload)
                         {{"x-file-name", uriComponent(upload.name)},
                          {"x-upload-session", upload.destination->session.toUtf8()}});
 
-    // While a chunk drains to a slow phone, and while the last one does
-    // before the reply, the count moves with what the socket hands to the
-    // system, several times a second; it never passes the chunks flushed.
+    // The count is what the phone has received: after each chunk, and
+    // several times a second while one drains to a slow phone, what the
+    // system took less what it still holds unacknowledged. It never falls,
+    // and reaches the length only once the phone has the whole body.
     qint64 reported = 0;
+    const auto received = [&upload, &reported] {
+        reported = std::max(reported, upload.client.bodyReceived());
+        return reported;
+    };
     QTimer sampler;
     sampler.setInterval(progressSampleInterval);
-    QObject::connect(&sampler, &QTimer::timeout, [&upload, &reported] {
-        const qint64 handed = upload.client.bodyHanded();
-        if (handed > reported && !upload.cancellation.cancelled) {
-            reported = handed;
-            upload.progress(handed);
-        }
+    QObject::connect(&sampler, &QTimer::timeout, [&upload, &reported, &received] {
+        const qint64 before = reported;
+        if (received() > before && !upload.cancellation.cancelled)
+            upload.progress(reported);
     });
     sampler.start();
 
-    qint64 total = 0;
     for (;;) {
         std::optional<QByteArray> chunk = co_await upload.reader.next();
         if (!chunk)
@@ -107,17 +110,21 @@ QCoro::Task<QString> transfer(const Upload& upload)
                 throw HttpError(refusalText(strictUtf8(*refusal)));
             throw;
         }
-        total += chunk->size();
-        reported = total;
         // The next chunk is asked for only after this, so the network paces
         // the reading: besides this chunk the reader holds at most the one
         // it reads ahead.
-        upload.progress(total);
+        upload.progress(received());
     }
     throwIfCancelled(upload.cancellation);
 
-    const int status = co_await upload.client.finish(upload.replyHead);
+    // The whole body once the phone has it or has answered, right before
+    // the reply is awaited.
+    co_await upload.client.end();
     sampler.stop();
+    throwIfCancelled(upload.cancellation);
+    if (const qint64 before = reported; received() > before)
+        upload.progress(reported);
+    const int status = co_await upload.client.finish(upload.replyHead);
     const QString text = strictUtf8(co_await upload.client.readBody());
     if (!successStatus(status))
         throw HttpError(refusalText(text));

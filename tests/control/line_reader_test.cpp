@@ -21,15 +21,30 @@ struct ReaderCase {
     QList<QByteArray> chunks;
     QList<QByteArray> lines; // every line handed over, in order
     Outcome last;            // outcome of the last chunk fed
-    qsizetype buffered;      // bytes held afterwards
+    QByteArray held;         // the line that a line feed fed next completes
 };
 
 // Feeds every chunk until one ends the reader, as the host does.
 struct Fed {
     QList<QByteArray> lines;
     Outcome last = Outcome::NeedMore;
-    qsizetype maxBuffered = 0;
 };
+
+// What the reader holds of the line under way, seen as a phone would: the
+// line that a line feed completes, fed to a copy so that the reader itself
+// goes on untouched.
+QByteArray heldLine(const LineReader& reader)
+{
+    LineReader probe = reader;
+    QList<QByteArray> lines;
+    const Outcome outcome = probe.feed("\n", [&](const QByteArray& line) {
+        lines.append(line);
+        return true;
+    });
+    EXPECT_EQ(outcome, Outcome::NeedMore);
+    EXPECT_EQ(lines.size(), 1);
+    return lines.value(0);
+}
 
 Fed feedAll(LineReader& reader, const QList<QByteArray>& chunks,
             const LineReader::LineHandler& onLine = {})
@@ -40,7 +55,7 @@ Fed feedAll(LineReader& reader, const QList<QByteArray>& chunks,
             fed.lines.append(line);
             return onLine ? onLine(line) : true;
         });
-        fed.maxBuffered = std::max(fed.maxBuffered, reader.buffered());
+        EXPECT_LE(heldLine(reader).size(), LineReader::maxLineBytes);
         if (fed.last != Outcome::NeedMore)
             break;
     }
@@ -57,28 +72,36 @@ TEST_P(LineReaderTable, SplitsLines)
     const Fed fed = feedAll(reader, GetParam().chunks);
     EXPECT_EQ(fed.lines, GetParam().lines);
     EXPECT_EQ(fed.last, GetParam().last);
-    EXPECT_EQ(reader.buffered(), GetParam().buffered);
-    EXPECT_LE(fed.maxBuffered, LineReader::maxLineBytes);
+    EXPECT_EQ(heldLine(reader), GetParam().held);
 }
 
 const ReaderCase readerCases[] = {
-    {"one line", {"abc\n"}, {"abc"}, Outcome::NeedMore, 0},
-    {"two lines one chunk", {"a\nb\n"}, {"a", "b"}, Outcome::NeedMore, 0},
-    {"split across three chunks", {"{\"a\"", ":", "1}\n"}, {"{\"a\":1}"}, Outcome::NeedMore, 0},
-    {"empty line", {"\n"}, {""}, Outcome::NeedMore, 0},
-    {"carriage return stays", {"a\r\n"}, {"a\r"}, Outcome::NeedMore, 0},
-    {"tail is kept", {"a\nbc"}, {"a"}, Outcome::NeedMore, 2},
-    {"empty chunk", {"", "x\n", ""}, {"x"}, Outcome::NeedMore, 0},
-    {"line feed alone in its chunk", {"ab", "\n"}, {"ab"}, Outcome::NeedMore, 0},
-    {"4096 then line feed", {b4096 + '\n'}, {b4096}, Outcome::NeedMore, 0},
-    {"4096 in pieces", {b4096.left(1000), b4096.mid(1000), "\n"}, {b4096}, Outcome::NeedMore, 0},
-    {"4096 plus next line", {b4096 + "\nxy\n"}, {b4096, "xy"}, Outcome::NeedMore, 0},
-    {"4097 then line feed", {b4096 + "a\n"}, {}, Outcome::Overlong, 0},
-    {"4096 then one more byte", {b4096, "a"}, {}, Outcome::Overlong, 4096},
-    {"3000 then 1096", {QByteArray(3000, 'a'), QByteArray(1096, 'a')}, {}, Outcome::NeedMore, 4096},
-    {"3000 then 1097", {QByteArray(3000, 'a'), QByteArray(1097, 'a')}, {}, Outcome::Overlong, 3000},
-    {"good line then overlong", {"ok\n" + b4096 + "a"}, {"ok"}, Outcome::Overlong, 0},
-    {"overlong stops the chunk", {b4096 + "a\nok\n"}, {}, Outcome::Overlong, 0},
+    {"one line", {"abc\n"}, {"abc"}, Outcome::NeedMore, ""},
+    {"two lines one chunk", {"a\nb\n"}, {"a", "b"}, Outcome::NeedMore, ""},
+    {"split across three chunks", {"{\"a\"", ":", "1}\n"}, {"{\"a\":1}"}, Outcome::NeedMore, ""},
+    {"empty line", {"\n"}, {""}, Outcome::NeedMore, ""},
+    {"carriage return stays", {"a\r\n"}, {"a\r"}, Outcome::NeedMore, ""},
+    {"tail is kept", {"a\nbc"}, {"a"}, Outcome::NeedMore, "bc"},
+    {"tail over chunks", {"a\nb", "", "c"}, {"a"}, Outcome::NeedMore, "bc"},
+    {"empty chunk", {"", "x\n", ""}, {"x"}, Outcome::NeedMore, ""},
+    {"line feed alone in its chunk", {"ab", "\n"}, {"ab"}, Outcome::NeedMore, ""},
+    {"4096 then line feed", {b4096 + '\n'}, {b4096}, Outcome::NeedMore, ""},
+    {"4096 in pieces", {b4096.left(1000), b4096.mid(1000), "\n"}, {b4096}, Outcome::NeedMore, ""},
+    {"4096 plus next line", {b4096 + "\nxy\n"}, {b4096, "xy"}, Outcome::NeedMore, ""},
+    {"4097 then line feed", {b4096 + "a\n"}, {}, Outcome::Overlong, ""},
+    {"4096 then one more byte", {b4096, "a"}, {}, Outcome::Overlong, b4096},
+    {"3000 then 1096",
+     {QByteArray(3000, 'a'), QByteArray(1096, 'a')},
+     {},
+     Outcome::NeedMore,
+     b4096},
+    {"3000 then 1097",
+     {QByteArray(3000, 'a'), QByteArray(1097, 'a')},
+     {},
+     Outcome::Overlong,
+     QByteArray(3000, 'a')},
+    {"good line then overlong", {"ok\n" + b4096 + "a"}, {"ok"}, Outcome::Overlong, ""},
+    {"overlong stops the chunk", {b4096 + "a\nok\n"}, {}, Outcome::Overlong, ""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, LineReaderTable, ::testing::ValuesIn(readerCases));
@@ -105,7 +128,7 @@ TEST(LineReader, FloodWithoutLineFeedHoldsAtMostTheLimit)
         while (outcome == Outcome::NeedMore && fedBytes < 8 * 1024 * 1024) {
             outcome = reader.feed(chunk, [](const QByteArray&) { return true; });
             fedBytes += chunkSize;
-            ASSERT_LE(reader.buffered(), LineReader::maxLineBytes) << chunkSize;
+            ASSERT_LE(heldLine(reader).size(), LineReader::maxLineBytes) << chunkSize;
         }
         EXPECT_EQ(outcome, Outcome::Overlong) << chunkSize;
         // Refused at the first chunk end past the limit, not at some later line feed.

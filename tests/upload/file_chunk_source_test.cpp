@@ -114,8 +114,8 @@ TEST_F(FileChunkSourceTest, ReadsExactlyOneChunkAheadAndFailsOnceTheFileChanged)
     auto first = readOne(*source);
     ASSERT_TRUE(first);
     EXPECT_EQ(first->at(0), 'a');
-    ASSERT_TRUE(spinUntil([&] { return source->chunkWaiting(); }, 5s));
-    spinFor(50ms);
+    // No job left on the pool: the chunk read ahead has come in.
+    awaitFinished(*source);
     overwriteBlock(path, 1, 'X');
     overwriteBlock(path, 2, 'Y');
     auto second = readOne(*source);
@@ -176,7 +176,7 @@ TEST_F(FileChunkSourceTest, FileThatIsNoLongerTheOneOpenedFailsWithWhy)
         backdate(path);
         auto source = FileChunkSource::open(path, chunk);
         ASSERT_TRUE(readOne(*source)) << c.label;
-        ASSERT_TRUE(spinUntil([&] { return source->chunkWaiting(); }, 5s)) << c.label;
+        awaitFinished(*source);
         c.change(path);
         // The chunk read ahead before the change is whole and stands.
         ASSERT_TRUE(readOne(*source)) << c.label;
@@ -199,10 +199,9 @@ TEST_F(FileChunkSourceTest, CancelDropsTheChunkReadAheadAndCloses)
     const QString path = writeBlocks(dir, 3);
     auto source = FileChunkSource::open(path);
     ASSERT_TRUE(readOne(*source));
-    ASSERT_TRUE(spinUntil([&] { return source->chunkWaiting(); }, 5s));
+    awaitFinished(*source);
     source->cancel();
-    EXPECT_FALSE(source->chunkWaiting());
-    EXPECT_FALSE(readOne(*source));
+    EXPECT_FALSE(readOne(*source)) << "the chunk read ahead is not handed out";
     awaitFinished(*source);
     EXPECT_FALSE(source->isOpen());
     EXPECT_EQ(openDescriptorsFor(path), 0);

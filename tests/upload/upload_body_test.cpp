@@ -30,8 +30,7 @@ TEST_F(UploadTest, RequestHeadAndBodyOnTheWire)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(seen.body, file.readAll());
-    EXPECT_EQ(progress, (QList<qint64>{FileChunkSource::chunkBytes, 2 * FileChunkSource::chunkBytes,
-                                       length}));
+    expectProgressOfChunks(progress, {4 << 20, 8 << 20, (8 << 20) + 7});
     expectCleanedUp();
 }
 
@@ -65,19 +64,11 @@ TEST_F(UploadTest, ChunksArriveInTheFileOrder)
     }
     EXPECT_EQ(order, QByteArray("ABCDEFG"));
     EXPECT_EQ(body.right(5), QByteArray("tail!"));
-    // A report after each chunk, with whatever was sampled between them;
-    // never falling.
-    QList<qint64> atChunks;
-    for (qsizetype i = 0; i < progress.size(); ++i) {
-        if (i > 0) {
-            EXPECT_GE(progress[i], progress[i - 1]) << i;
-        }
-        if (progress[i] % FileChunkSource::chunkBytes == 0 || progress[i] == length)
-            atChunks.append(progress[i]);
-    }
-    atChunks.erase(std::unique(atChunks.begin(), atChunks.end()), atChunks.end());
-    EXPECT_EQ(atChunks.size(), blocks + 1);
-    EXPECT_EQ(atChunks.value(atChunks.size() - 1), length);
+    QList<qint64> chunkEnds;
+    for (qint64 end = 4 << 20; end <= (28 << 20); end += 4 << 20)
+        chunkEnds.append(end);
+    chunkEnds.append((28 << 20) + 5);
+    expectProgressOfChunks(progress, chunkEnds);
     expectCleanedUp();
     EXPECT_EQ(openDescriptorsFor(path), 0);
 }
@@ -88,7 +79,7 @@ TEST_F(UploadTest, EmptyChunksAreFlushedAndReportedButNotCounted)
     auto result = send(u"a.wav"_s, 5, source);
     ASSERT_TRUE(settle(result));
     EXPECT_EQ(result->value.value_or(u"?"_s), u"ok"_s);
-    EXPECT_EQ(progress, (QList<qint64>{0, 3, 3, 5, 5}));
+    expectProgressOfChunks(progress, {0, 3, 3, 5, 5});
     EXPECT_EQ(endpoint.last().body, QByteArray("abcde"));
     expectCleanedUp();
 }
@@ -212,7 +203,9 @@ TEST_F(UploadTest, ReadFailureOfTheSourcePassesThrough)
     ASSERT_TRUE(settle(result));
     EXPECT_EQ(failureOf(*result).type, "IoError");
     EXPECT_EQ(failureOf(*result).message, u"leitura falhou"_s);
-    EXPECT_EQ(progress, QList<qint64>{2});
+    // The first chunk reported, at most its 2 bytes, before the failing read.
+    ASSERT_FALSE(progress.isEmpty());
+    EXPECT_LE(progress.last(), 2);
     EXPECT_TRUE(source->cancelled());
     expectCleanedUp();
 }
@@ -284,25 +277,19 @@ TEST_F(UploadTest, SparseFileAboveFourGigabytes)
     EXPECT_EQ(failureOf(*result).type, "none");
     EXPECT_EQ(endpoint.last().header("content-length"), "5368709120");
     EXPECT_EQ(endpoint.last().bodyBytes, length);
-    // A report after each chunk, with whatever was sampled between them (a
-    // sample may meet a chunk's end too).
-    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
-    QList<qint64> atChunks;
-    for (const qint64 total : std::as_const(progress)) {
-        if (total % FileChunkSource::chunkBytes == 0 &&
-            atChunks.value(atChunks.size() - 1) != total)
-            atChunks.append(total);
-    }
-    EXPECT_EQ(atChunks.size(), length / FileChunkSource::chunkBytes);
-    EXPECT_EQ(progress.value(progress.size() - 1), length);
+    QList<qint64> chunkEnds;
+    for (qint64 end = 4 << 20; end <= (qint64(5) << 30); end += 4 << 20)
+        chunkEnds.append(end);
+    expectProgressOfChunks(progress, chunkEnds);
     expectCleanedUp();
     EXPECT_EQ(openDescriptorsFor(path), 0);
 }
 
 // The count follows what the phone has read, not what waits in our
 // system's queue: a phone that reads 512 KiB a second, with a small receive
-// buffer, is never more than 512 KiB behind the count, and the count moves
-// while the one chunk drains, not only once it is all handed over.
+// buffer, is never more than 512 KiB behind the count, the count moves
+// while the one chunk drains, not only once it is all handed over, and it
+// reaches the length only once the phone has nearly all of it.
 TEST_F(UploadTest, ProgressFollowsAPhoneThatReadsSlowly)
 {
     ThreadedPeer peer({.bytesPerSecond = 512 * 1024, .receiveBuffer = 64 * 1024});
@@ -329,7 +316,6 @@ TEST_F(UploadTest, ProgressFollowsAPhoneThatReadsSlowly)
         EXPECT_LE(s.read - s.shown, 512 * 1024) << s.shown << " shown, " << s.read << " read";
         between += s.shown < length;
     }
-    // About three seconds of draining after the system's queue filled; the
-    // system frees room in steps of a few hundred KiB.
+    // Four seconds of draining, the count sampled several times a second.
     EXPECT_GE(between, 5);
 }

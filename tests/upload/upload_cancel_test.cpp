@@ -2,6 +2,7 @@
 #include "http_client.h"
 #include "param_name.h"
 #include "scripted_chunk_source.h"
+#include "threaded_peer.h"
 #include "unaccepted_listener.h"
 #include "upload_support.h"
 
@@ -104,6 +105,30 @@ INSTANTIATE_TEST_SUITE_P(
                       StopCase{"close_reply", Wait::Reply, true, "SocketError"}),
     ParamName());
 
+// The whole body is with the system, which still holds most of it for a
+// phone that takes 64 KiB a second: the upload waits for the phone to have
+// it before it counts it whole, and a cancel ends that wait at once.
+TEST_F(UploadTest, CancelWhileThePhoneTakesInTheBodyStopsAtOnce)
+{
+    ThreadedPeer peer({.bytesPerSecond = 64 * 1024, .receiveBuffer = 64 * 1024});
+    destination = target(peer.port(), R"({"maxBytes": 1073741824})");
+    const qint64 length = 512 * 1024;
+    auto source = std::make_shared<ScriptedChunkSource>(QList<QByteArray>{QByteArray(length, 'p')});
+    auto result = start(host->send(destination, u"a.mp3"_s, length, source, cancellation,
+                                   [this](qint64 total) { progress.append(total); }));
+    ASSERT_TRUE(spinUntil([&] { return peer.bodyRead() >= 128 * 1024 || result->done; }, 10s));
+    ASSERT_FALSE(result->done);
+    ASSERT_LT(peer.bodyRead(), length);
+    const QList<qint64> progressBefore = progress;
+    EXPECT_LT(progressBefore.value(progressBefore.size() - 1), length)
+        << "not whole while the phone has not got it";
+    cancellation->cancel();
+    ASSERT_TRUE(settle(result, 1s));
+    EXPECT_EQ(failureOf(*result).type, "UploadCancelled");
+    EXPECT_EQ(progress, progressBefore) << "nothing is reported after the stop";
+    expectCleanedUp();
+}
+
 TEST_F(UploadTest, CancelThenHostCloseIsStillCancelled)
 {
     endpoint.setBehaviour(ScriptedHttpEndpoint::Behaviour::NeverAnswer);
@@ -132,7 +157,9 @@ TEST_F(UploadTest, CancelFromTheProgressCallbackStopsBeforeTheNextChunk)
         }));
     ASSERT_TRUE(settle(result));
     EXPECT_EQ(failureOf(*result).type, "UploadCancelled");
-    EXPECT_EQ(progress, QList<qint64>{2});
+    // One report, of at most the first chunk's 2 bytes; none after the cancel.
+    ASSERT_EQ(progress.size(), 1);
+    EXPECT_LE(progress.first(), 2);
     EXPECT_LE(source->reads(), 2);
     expectCleanedUp();
 }

@@ -233,7 +233,8 @@ TEST_F(UploadReplyTimeout, NoReplyHeadInTimeIsTimeoutError)
     ASSERT_TRUE(settle(result, 5s));
     EXPECT_EQ(failureOf(*result).type, "TimeoutError");
     EXPECT_EQ(endpoint.last().bodyBytes, 5000);
-    EXPECT_EQ(progress, QList<qint64>{5000});
+    // The whole body counted once the phone had it, before the wait ran out.
+    expectProgressOfChunks(progress, {5000});
     expectCleanedUp();
     EXPECT_EQ(openDescriptorsFor(path), 0);
 }

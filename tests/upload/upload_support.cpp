@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <algorithm>
 #include <climits>
 #include <unistd.h>
 
@@ -135,4 +136,16 @@ void UploadTest::expectCleanedUp()
     EXPECT_EQ(cancellation->client, nullptr);
     EXPECT_EQ(cancellation->chunks, nullptr);
     EXPECT_TRUE(endpoint.allClosed()) << "an upload's connection is still open";
+}
+
+void expectProgressOfChunks(const QList<qint64>& progress, const QList<qint64>& chunkEnds)
+{
+    ASSERT_FALSE(chunkEnds.isEmpty());
+    EXPECT_GE(progress.size(), chunkEnds.size()) << "a report after each chunk";
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end())) << "never falling";
+    for (qsizetype i = 0; i < progress.size(); ++i) {
+        EXPECT_LE(progress[i], chunkEnds[std::min(i, chunkEnds.size() - 1)])
+            << "report " << i << " passes what had been written";
+    }
+    EXPECT_EQ(progress.value(progress.size() - 1), chunkEnds.last());
 }

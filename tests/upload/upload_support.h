@@ -126,6 +126,14 @@ QString writeFile(const QTemporaryDir& dir, const QString& name, qint64 size,
 // the same tick of the system's file clock still shows in its times.
 void backdate(const QString& path);
 
+// The progress of an upload whose chunks bring the running total to
+// `chunkEnds`, one entry per chunk: the count is what the phone has
+// received, so it may stay behind the chunks written, and be sampled between
+// them. At least one report per chunk, never falling, the i-th never above
+// the total of the (i+1)-th chunk (every chunk before it has been reported),
+// and the last the whole body.
+void expectProgressOfChunks(const QList<qint64>& progress, const QList<qint64>& chunkEnds);
+
 // A host with a phone whose target points at a scripted endpoint.
 class UploadTest : public ::testing::Test {
 protected:
