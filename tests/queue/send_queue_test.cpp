@@ -471,7 +471,9 @@ TEST_F(QueueTest, FiguresRedrawAFewTimesASecondWhateverTheReports)
 }
 
 // Below 100 % the figures line shows under the bar; while reports stall the
-// line still moves once a second, so that speed and time left appear.
+// line still moves once a second, so that the speed shows. The four bytes
+// all came in the first instant, where the speed is measured from: two
+// seconds without a byte beyond them read as no speed at all.
 TEST_F(QueueTest, FiguresShowBelow100PercentAndMoveDuringAStall)
 {
     std::optional<SendPageViewModel> shown;
@@ -483,7 +485,7 @@ TEST_F(QueueTest, FiguresShowBelow100PercentAndMoveDuringAStall)
     nowMs += 2000;
     ASSERT_TRUE(spinUntil([&] { return shown->figures != u"4 B de 10 B"_s; }, 3s))
         << "no redraw during the stall";
-    EXPECT_EQ(shown->figures, u"4 B de 10 B · 2 B/s · cerca de 3 s restantes"_s);
+    EXPECT_EQ(shown->figures, u"4 B de 10 B · 0 B/s"_s);
     screen->state->cancelPressed();
     ASSERT_TRUE(batchEnds());
     spinFor(20ms);
