@@ -25,6 +25,19 @@ void TransferFigures::start(qint64 total)
     _shownLeft.reset();
 }
 
+void TransferFigures::next(qint64 total)
+{
+    _earlier += _sent;
+    _sent = 0;
+    _total = std::max<qint64>(0, total);
+    // A batch whose earlier files sent nothing has nothing to go on yet.
+    if (!_firstBytesMs)
+        _startMs = _clock();
+    _lastRedrawMs.reset();
+    // The time left shown is the file's; the new file's is taken afresh.
+    _shownLeft.reset();
+}
+
 bool TransferFigures::report(qint64 sent)
 {
     const qint64 now = _clock();
@@ -205,6 +218,26 @@ std::optional<double> TransferFigures::secondsLeft() const
     if (_shownLeft)
         return _countedDown(_clock());
     return _estimatedSecondsLeft();
+}
+
+std::optional<double> TransferFigures::secondsFor(qint64 bytes) const
+{
+    const std::optional<double> rate = speed();
+    const std::optional<double> settled = settledSpeed();
+    if (!rate || *rate <= 0 || !settled || *settled <= 0)
+        return std::nullopt;
+    return double(std::max<qint64>(0, bytes)) / *settled;
+}
+
+std::optional<double> TransferFigures::secondsLeftWith(qint64 laterBytes) const
+{
+    const std::optional<double> left = secondsLeft();
+    if (!left || laterBytes <= 0)
+        return left;
+    const std::optional<double> later = secondsFor(laterBytes);
+    if (!later)
+        return std::nullopt;
+    return *left + *later;
 }
 
 QString TransferFigures::text() const

@@ -24,6 +24,11 @@
 // carried; counted from the start that burst read as a faster link for
 // many seconds. The wait for that first report still counts as the usual
 // wait between reports.
+//
+// The files of one batch are one stream: next() starts the count of the
+// next file and keeps the rates, so the batch's time left and the file's
+// come from the same rate and agree on the last file, and the waits for
+// replies between files count as time the batch takes.
 class TransferFigures {
 public:
     using Clock = std::function<qint64()>;
@@ -57,6 +62,9 @@ public:
     // A new file of `total` bytes begins now, with nothing sent; the rates
     // start anew.
     void start(qint64 total);
+    // The next file of the same batch, `total` bytes, begins now: its count
+    // starts at nothing, the rates run on.
+    void next(qint64 total);
     // `sent` bytes of the file are out. True when the line should be redrawn:
     // on the first report of a file, then at most once per redraw interval.
     bool report(qint64 sent);
@@ -75,6 +83,12 @@ public:
     // speed, counted down by the clock and steered towards each estimate. None while the speed is
     // unknown or zero (a stall gives no estimate rather than an endless one).
     std::optional<double> secondsLeft() const;
+    // The time left of this file and of `laterBytes` after it: the file's
+    // shown time left plus the rest at the settled speed, so that with
+    // nothing after it, it is the file's time left itself.
+    std::optional<double> secondsLeftWith(qint64 laterBytes) const;
+    // `bytes` at the settled speed; none while the speed is unknown or zero.
+    std::optional<double> secondsFor(qint64 bytes) const;
     // "1,2 GB de 4,0 GB · 85 MB/s · cerca de 30 s restantes"; sizes only
     // until the speed is known.
     QString text() const;

@@ -294,6 +294,35 @@ TEST(Figures, ANewFileForgetsThePreviousOne)
     EXPECT_TRUE(figures.report(mib)) << "the first report of a file always redraws";
 }
 
+// The next file of a batch keeps the rate: its line has speed and time
+// left from its first report, and the batch's time left is the file's
+// plus the files after it at the same rate, so on the last file the two
+// are one.
+TEST(Figures, TheNextFileKeepsTheRateAndTheBatchAddsToTheFilesTimeLeft)
+{
+    qint64 now = 0;
+    TransferFigures figures([&now] { return now; });
+    figures.start(gib);
+    for (const Report& report : steady(0, 5000, 100, 100 * mib)) {
+        now = report.atMs;
+        figures.report(report.sent);
+    }
+    figures.next(2 * gib);
+    EXPECT_EQ(figures.text(), u"0 B de 2,0 GB · 100 MB/s · cerca de 20 s restantes"_s);
+    for (const Report& report : steady(5000, 6000, 100, 100 * mib)) {
+        now = report.atMs;
+        figures.report(report.sent);
+    }
+    EXPECT_EQ(figures.text(), u"100 MB de 2,0 GB · 100 MB/s · cerca de 19 s restantes"_s);
+    ASSERT_TRUE(figures.secondsLeft());
+    EXPECT_NEAR(*figures.secondsLeft(), 19.48, 0.05);
+    EXPECT_EQ(figures.secondsLeftWith(0), figures.secondsLeft());
+    ASSERT_TRUE(figures.secondsLeftWith(gib));
+    EXPECT_NEAR(*figures.secondsLeftWith(gib), 19.48 + 10.24, 0.05);
+    ASSERT_TRUE(figures.secondsFor(gib));
+    EXPECT_NEAR(*figures.secondsFor(gib), 10.24, 0.05);
+}
+
 TEST(Figures, CountsNeverRunBackwardsOrPastTheTotal)
 {
     qint64 now = 0;
