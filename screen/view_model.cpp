@@ -108,7 +108,7 @@ SendPageViewModel viewModel(const AnnouncementSnapshot& announcement, const Batc
             model.figures = batch.figures;
         if (batch.showsBatchLine())
             model.batchLine =
-                batchLineText(batch.currentIndex, batch.totalFiles, batch.batchBytesDone,
+                batchLineText(batch.batchFileIndex, batch.batchFiles, batch.batchBytesDone,
                               batch.batchBytesTotal, batch.batchSecondsLeft);
     } else if (flags.walking) {
         // A walk of large folders can take a while: it says so where the

@@ -867,6 +867,51 @@ TEST_F(QueueTest, ABatchLineCountsTheWholeBatch)
     EXPECT_EQ(screen->state->viewModel().batchLine, std::nullopt);
 }
 
+// The part of a figures or batch line after its last " · ".
+QString lastPart(const std::optional<QString>& line)
+{
+    return line ? line->split(u" · "_s).last() : u"none"_s;
+}
+
+// Files that the destination's rules refuse (over its 1 MB limit, an
+// extension it does not take) get their lines in order but are no part of
+// the batch line; and on the last file the batch's time left is the
+// file's, since both come from one rate.
+TEST_F(QueueTest, TheBatchLineCountsWhatWillGoAndAgreesWithTheLastFile)
+{
+    // Each byte read moves the clock by 10 ms: 100 B/s.
+    opener = [this](const QString& path) -> std::shared_ptr<ChunkSource> {
+        if (!path.endsWith(u".mp3"_s) || path.endsWith(u"big.mp3"_s))
+            return nullptr;
+        auto source = ScriptedChunkSource::slicesOf(path, 1);
+        source->onRead([this] { nowMs += 10; });
+        if (path.endsWith(u"/c.mp3"_s))
+            source->holdAt(100);
+        return source;
+    };
+    QList<DroppedItem> items;
+    items.append(DroppedItem{makeFile(u"a.mp3"_s, 200), false, std::nullopt});
+    items.append(DroppedItem{makeFile(u"big.mp3"_s, (1 << 20) + 1), false, std::nullopt});
+    items.append(DroppedItem{makeFile(u"b.txt"_s, 10), false, std::nullopt});
+    items.append(DroppedItem{makeFile(u"c.mp3"_s, 200), false, std::nullopt});
+    drop(items);
+    ASSERT_TRUE(spinUntil([&] { return batch().currentIndex == 4 && batch().percent == 50; }));
+    ASSERT_TRUE(spinUntil([&] { return batch().batchBytesTotal == 400; }));
+    const SendPageViewModel model = screen->state->viewModel();
+    EXPECT_EQ(model.progressText, u"4/4 · c.mp3"_s);
+    ASSERT_TRUE(model.batchLine);
+    EXPECT_TRUE(model.batchLine->startsWith(u"Lote: 2 de 2 arquivos · 300 B de 400 B · "_s))
+        << model.batchLine->toStdString();
+    EXPECT_EQ(lastPart(model.figures), u"cerca de 1 s restante"_s);
+    EXPECT_EQ(lastPart(model.batchLine), u"cerca de 1 s restante"_s);
+    screen->state->cancelPressed();
+    ASSERT_TRUE(batchEnds());
+    EXPECT_EQ(batch().log,
+              (QStringList{u"a.mp3 · ok"_s, u"big.mp3 · O limite por arquivo é de 1 MB."_s,
+                           u"b.txt · Formato ou tamanho de arquivo incompatível."_s,
+                           u"c.mp3 · Envio cancelado."_s}));
+}
+
 } // namespace
 
 namespace {

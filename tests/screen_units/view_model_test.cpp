@@ -51,7 +51,19 @@ BatchSnapshot batch(qint64 index, qint64 total, qint64 percent)
             .currentIndex = index,
             .totalFiles = total,
             .percent = percent,
-            .figures = figures};
+            .figures = figures,
+            .batchFileIndex = index,
+            .batchFiles = total};
+}
+
+// The same, with `refused` files of the batch that its destination's rules
+// refuse: the batch line counts `going` files that will go, file `goingIndex`
+// of them.
+BatchSnapshot withRefused(BatchSnapshot batch, qint64 goingIndex, qint64 going)
+{
+    batch.batchFileIndex = goingIndex;
+    batch.batchFiles = going;
+    return batch;
 }
 
 BatchSnapshot waited(BatchSnapshot batch, qint64 ms)
@@ -311,6 +323,39 @@ const Labelled<ModelCase> cases[] = {
                    .progressText = u"1/1 · song.mp3"_s,
                    .percentText = u"10%"_s,
                    .percent = 10,
+                   .cancelLabel = u"Cancelar"_s,
+                   .cancelEnabled = true,
+                   .figures = figures}}},
+    {"a refused file's turn leaves the batch line as it was",
+     {.announcement = running,
+      .batch = withRefused(batch(2, 3, 0), 1, 2),
+      .link = Link::target,
+      .expected = {.name = u"Mac 0427"_s,
+                   .status = target,
+                   .formats = formats,
+                   .dropText = sending,
+                   .disconnectVisible = true,
+                   .progressVisible = true,
+                   .progressText = u"2/3 · song.mp3"_s,
+                   .percentText = u"0%"_s,
+                   .percent = 0,
+                   .cancelLabel = u"Cancelar"_s,
+                   .cancelEnabled = true,
+                   .figures = figures,
+                   .batchLine = u"Lote: 1 de 2 arquivos"_s}}},
+    {"one file of three will go: no batch line",
+     {.announcement = running,
+      .batch = withRefused(batch(1, 3, 40), 1, 1),
+      .link = Link::target,
+      .expected = {.name = u"Mac 0427"_s,
+                   .status = target,
+                   .formats = formats,
+                   .dropText = sending,
+                   .disconnectVisible = true,
+                   .progressVisible = true,
+                   .progressText = u"1/3 · song.mp3"_s,
+                   .percentText = u"40%"_s,
+                   .percent = 40,
                    .cancelLabel = u"Cancelar"_s,
                    .cancelEnabled = true,
                    .figures = figures}}},
