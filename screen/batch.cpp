@@ -71,6 +71,8 @@ BatchSnapshot Batch::snapshot() const
     shot.logSent = _logSent;
     for (const FileToSend& file : _notSent)
         shot.notSent.append(file.lineName());
+    for (const FileToSend& file : _unconfirmed)
+        shot.unconfirmed.append(file.lineName());
     if (running() && _allOutAtMs)
         shot.waitedMs = std::max<qint64>(0, _clock() - *_allOutAtMs);
     shot.batchBytesTotal = _batchBytesTotal;
@@ -239,7 +241,7 @@ QCoro::Task<> Batch::_sendFiles(std::shared_ptr<const Destination> destination,
         co_return;
     }
     auto self = shared_from_this();
-    Run run{destination, std::move(files), std::make_shared<UploadCancellation>(), {}, 0,
+    Run run{destination, std::move(files), std::make_shared<UploadCancellation>(), {}, 0, {},
             {},          std::move(notice)};
     run.summary.library = destination->name;
     _begin(run);
@@ -266,6 +268,7 @@ void Batch::_begin(const Run& run)
             _logSent.append(false);
         }
         _notSent.clear();
+        _unconfirmed.clear();
         _allOutAtMs.reset();
         ++_generation;
         _destination = run.destination;
@@ -314,6 +317,8 @@ QCoro::Task<> Batch::_sendEach(Run& run)
         const UploadOutcome outcome = co_await std::move(turn);
         if (outcome.worthRetrying())
             run.notSent.append(file);
+        else if (outcome.unconfirmedByPhone)
+            run.unconfirmed.append(file);
         if (outcome.sent)
             ++run.summary.sent;
         else if (outcome.failed)
@@ -371,12 +376,18 @@ void Batch::_end(Run& run, bool told)
     _figuresTick.stop();
     run.summary.notSent += run.files.size() - run.attempted;
     run.summary.cancelled = (run.cancellation->cancelled && !_stoppedWaiting) || _cancelRemaining;
-    run.notSent.append(run.files.mid(run.attempted));
+    // Files the batch never reached go again, but not those the
+    // destination's rules refuse: their lengths came with the batch line's.
+    for (qsizetype i = run.attempted; i < run.files.size(); ++i) {
+        if (i >= _refused.size() || !_refused.at(i))
+            run.notSent.append(run.files.at(i));
+    }
     if (!_changes.alive())
         return;
     _changes.change([&] {
         _cancellation = nullptr;
         _notSent = std::move(run.notSent);
+        _unconfirmed = std::move(run.unconfirmed);
     });
     if (told)
         _tellEnded(run.summary);

@@ -108,6 +108,7 @@ private:
         // Files whose turn came, from the first.
         qsizetype attempted = 0;
         QList<FileToSend> notSent;
+        QList<FileToSend> unconfirmed;
         // A line that leads the batch's lines.
         std::optional<QString> notice;
     };
@@ -162,6 +163,7 @@ private:
     QStringList _log;
     QList<bool> _logSent;
     QList<FileToSend> _notSent;
+    QList<FileToSend> _unconfirmed;
     // The user chose to stop waiting for the current file's reply.
     bool _stoppedWaiting = false;
     // When the current file's last byte went out, on the figures' clock.

@@ -35,6 +35,10 @@ struct BatchSnapshot {
     // The base names of the files of the last batch that did not arrive
     // and may be sent again, in the batch's order; empty while one runs.
     QStringList notSent;
+    // The files of the last batch whose reply the user stopped waiting
+    // for: the phone may have them, so they are listed apart and left out
+    // of what is sent again.
+    QStringList unconfirmed;
 
     // How long the phone's reply has been awaited since the current file's
     // last byte went out; 0 while bytes are still going.

@@ -74,6 +74,8 @@ std::optional<UploadOutcome> FileStep::_failed(const std::exception_ptr& failure
     if (_events.stoppedWaiting())
         outcome = UploadOutcome::unconfirmed(_name);
     outcome->refusedByDestination = refusedByRules(*_destination, _file, _length);
+    if (outcome->unconfirmedByPhone)
+        outcome->refusedByDestination = false;
     return outcome;
 }
 

@@ -804,7 +804,10 @@ TEST_F(QueueTest, AReplyThatNeverComesCanBeLeftAfterThirtySeconds)
     screen->state->cancelPressed();
     ASSERT_TRUE(batchEnds());
     EXPECT_EQ(batch().log, QStringList{u"a.mp3 · Sem confirmação do Android."_s});
-    EXPECT_EQ(batch().notSent, (QStringList{u"a.mp3"_s, u"b.mp3"_s}));
+    // The phone may well have a.mp3: it is listed apart, not sent again.
+    EXPECT_EQ(batch().notSent, QStringList{u"b.mp3"_s});
+    EXPECT_EQ(batch().unconfirmed, QStringList{u"a.mp3"_s});
+    EXPECT_EQ(screen->state->viewModel().unconfirmedSummary, u"1 sem confirmação do Android"_s);
     EXPECT_EQ(endpoint.requests(), 1);
 }
 
@@ -823,7 +826,29 @@ TEST_F(QueueTest, StopWaitingFreesTheLastFile)
     screen->state->cancelPressed();
     ASSERT_TRUE(batchEnds());
     EXPECT_EQ(batch().log, QStringList{u"a.mp3 · Sem confirmação do Android."_s});
-    EXPECT_EQ(batch().notSent, QStringList{u"a.mp3"_s});
+    EXPECT_TRUE(batch().notSent.isEmpty());
+    EXPECT_EQ(batch().unconfirmed, QStringList{u"a.mp3"_s});
+}
+
+// A batch cancelled on its first file leaves to send again the files it
+// never reached, but not those the destination's rules would refuse: an
+// extension it does not take, a length over its 1 MB limit.
+TEST_F(QueueTest, FilesNeverReachedThatTheRulesRefuseAreNotOfferedAgain)
+{
+    opener = stallOnly(u"a.mp3"_s, 1);
+    QList<DroppedItem> items;
+    items.append(DroppedItem{makeFile(u"a.mp3"_s, 10), false, std::nullopt});
+    items.append(DroppedItem{makeFile(u"b.txt"_s, 10), false, std::nullopt});
+    items.append(DroppedItem{makeFile(u"big.mp3"_s, (1 << 20) + 1), false, std::nullopt});
+    items.append(DroppedItem{makeFile(u"c.mp3"_s, 10), false, std::nullopt});
+    drop(items);
+    ASSERT_TRUE(spinUntil([&] { return batch().percent == 10; }));
+    ASSERT_TRUE(spinUntil([&] { return batch().batchBytesTotal == 20; }));
+    screen->state->cancelPressed();
+    ASSERT_TRUE(batchEnds());
+    EXPECT_EQ(batch().log, QStringList{u"a.mp3 · Envio cancelado."_s});
+    EXPECT_EQ(batch().notSent, (QStringList{u"a.mp3"_s, u"c.mp3"_s}));
+    EXPECT_TRUE(batch().unconfirmed.isEmpty());
 }
 
 // Stopping the wait belongs to the file it ended: the next batch's failure

@@ -138,6 +138,22 @@ const Labelled<ModelCase> cases[] = {
                    .notSent = {u"\u2068b\u202E.mp3\u2069"_s, u"c.mp3"_s},
                    .notSentSummary = u"2 arquivos não enviados"_s,
                    .retryEnabled = true}}},
+    {"files without confirmation are listed apart",
+     {.announcement = running,
+      .batch = {.notSent = {u"c.mp3"_s}, .unconfirmed = {u"a.mp3"_s, u"b.mp3"_s}},
+      .link = Link::target,
+      .expected = {.name = u"Mac 0427"_s,
+                   .status = target,
+                   .formats = formats,
+                   .dropText = dropHere,
+                   .dropEnabled = true,
+                   .disconnectVisible = true,
+                   .disconnectEnabled = true,
+                   .notSent = {u"c.mp3"_s},
+                   .notSentSummary = u"1 arquivo não enviado"_s,
+                   .retryEnabled = true,
+                   .unconfirmed = {u"a.mp3"_s, u"b.mp3"_s},
+                   .unconfirmedSummary = u"2 sem confirmação do Android"_s}}},
     {"files not sent and no destination",
      {.announcement = running,
       .batch = {.notSent = {u"c.mp3"_s}},
@@ -410,6 +426,8 @@ TEST_P(ViewModelTable, ShowsTheState)
     EXPECT_EQ(model.notSent, expected.notSent);
     EXPECT_EQ(model.notSentSummary, expected.notSentSummary);
     EXPECT_EQ(model.retryEnabled, expected.retryEnabled);
+    EXPECT_EQ(model.unconfirmed, expected.unconfirmed);
+    EXPECT_EQ(model.unconfirmedSummary, expected.unconfirmedSummary);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ViewModelTable, testing::ValuesIn(cases), ParamName());
