@@ -49,8 +49,7 @@ std::shared_ptr<Batch> Batch::create(std::shared_ptr<UploadLink> link, Services 
 
 Batch::Batch(std::shared_ptr<UploadLink> link, Services services, std::function<void()> onChanged)
     : _link(std::move(link)), _services(std::move(services)), _changes(std::move(onChanged)),
-      _clock(_services.clock ? _services.clock : TransferFigures::Clock(steadyMs)),
-      _figures(_clock), _batchFigures(_clock)
+      _clock(_services.clock ? _services.clock : TransferFigures::Clock(steadyMs)), _figures(_clock)
 {
     _figuresTick.setInterval(figuresTickMs);
     QObject::connect(&_figuresTick, &QTimer::timeout, &_figuresTick, [this] { _changes.tell(); });
@@ -72,13 +71,46 @@ BatchSnapshot Batch::snapshot() const
     shot.logSent = _logSent;
     for (const FileToSend& file : _notSent)
         shot.notSent.append(file.lineName());
+    for (const FileToSend& file : _unconfirmed)
+        shot.unconfirmed.append(file.lineName());
     if (running() && _allOutAtMs)
         shot.waitedMs = std::max<qint64>(0, _clock() - *_allOutAtMs);
     shot.batchBytesTotal = _batchBytesTotal;
     shot.batchBytesDone = std::min(_bytesOfFilesDone + _sentOfCurrent, _batchBytesTotal);
-    if (_batchBytesTotal > 0)
-        shot.batchSecondsLeft = _batchFigures.secondsLeft();
+    shot.batchSecondsLeft = _batchSecondsLeft(shot.batchBytesDone);
+    shot.batchFiles = _filesThatGo();
+    shot.batchFileIndex = std::clamp<qint64>(_filesThatGoUpTo(_currentIndex - 1), 1,
+                                             std::max<qint64>(1, shot.batchFiles));
     return shot;
+}
+
+qint64 Batch::_filesThatGo() const
+{
+    return _filesThatGoUpTo(_refused.size() - 1);
+}
+
+qint64 Batch::_filesThatGoUpTo(qsizetype index) const
+{
+    qint64 count = 0;
+    for (qsizetype i = 0; i <= index && i < _refused.size(); ++i)
+        count += _refused.at(i) ? 0 : 1;
+    return count;
+}
+
+// The file's own time left and the files after it at the same rate: on the
+// last file the two lines say the same.
+std::optional<double> Batch::_batchSecondsLeft(qint64 bytesDone) const
+{
+    if (_batchBytesTotal <= 0 || !_figuresStarted)
+        return std::nullopt;
+    const qint64 left = std::max<qint64>(0, _batchBytesTotal - bytesDone);
+    if (!_figuresLive)
+        return _figures.secondsFor(left);
+    // A file the rules refuse is no part of the batch's bytes.
+    const qsizetype current = _currentIndex - 1;
+    const bool counted = current >= 0 && current < _refused.size() && !_refused.at(current);
+    const qint64 ofThisFile = counted ? std::max<qint64>(0, _currentLength - _sentOfCurrent) : 0;
+    return _figures.secondsLeftWith(std::max<qint64>(0, left - ofThisFile));
 }
 
 // A batch runs the same when the platform cannot keep the computer awake.
@@ -167,22 +199,33 @@ QCoro::Task<> Batch::retry(std::shared_ptr<const Destination> destination)
 QCoro::Task<> Batch::_sumLengths(std::weak_ptr<Batch> batch, QList<QByteArray> paths,
                                  quint64 generation)
 {
-    qint64 total = 0;
+    QList<std::optional<qint64>> lengths;
     for (const QByteArray& path : paths) {
         try {
-            total += co_await FileChunkSource::lengthNative(path);
+            lengths.append(co_await FileChunkSource::lengthNative(path));
         } catch (const ExpectedFailure&) {
             // A file whose length cannot be read counts as nothing; its own
             // turn will say what is wrong with it.
+            lengths.append(std::nullopt);
         }
     }
     auto self = batch.lock();
     if (!self || !self->running() || self->_generation != generation)
         co_return;
-    self->_changes.change([&] {
-        self->_batchBytesTotal = total;
-        self->_batchFigures.start(total);
-        self->_batchFigures.report(self->_bytesOfFilesDone + self->_sentOfCurrent);
+    self->_lengthsKnown(lengths);
+}
+
+void Batch::_lengthsKnown(const QList<std::optional<qint64>>& lengths)
+{
+    _changes.change([&] {
+        qint64 total = 0;
+        for (qsizetype i = 0; i < lengths.size() && i < _refused.size(); ++i) {
+            if (lengths.at(i) && *lengths.at(i) > _destination->maxBytes)
+                _refused[i] = true;
+            if (!_refused.at(i))
+                total += lengths.at(i).value_or(0);
+        }
+        _batchBytesTotal = total;
     });
 }
 
@@ -198,7 +241,7 @@ QCoro::Task<> Batch::_sendFiles(std::shared_ptr<const Destination> destination,
         co_return;
     }
     auto self = shared_from_this();
-    Run run{destination, std::move(files), std::make_shared<UploadCancellation>(), {}, 0,
+    Run run{destination, std::move(files), std::make_shared<UploadCancellation>(), {}, 0, {},
             {},          std::move(notice)};
     run.summary.library = destination->name;
     _begin(run);
@@ -225,11 +268,19 @@ void Batch::_begin(const Run& run)
             _logSent.append(false);
         }
         _notSent.clear();
+        _unconfirmed.clear();
         _allOutAtMs.reset();
         ++_generation;
+        _destination = run.destination;
+        // The extension is known at once; the length only once read.
+        _refused.clear();
+        for (const FileToSend& file : run.files)
+            _refused.append(FileStep::refusedByRules(*run.destination, file, std::nullopt));
         _batchBytesTotal = 0;
         _bytesOfFilesDone = 0;
         _sentOfCurrent = 0;
+        _currentLength = 0;
+        _figuresStarted = false;
     });
     _sleepHold = _holdSleep();
     _figuresTick.start();
@@ -260,12 +311,14 @@ QCoro::Task<> Batch::_sendEach(Run& run)
             _stoppedWaiting = false;
         });
         ++run.attempted;
-        FileStep step(parts, _stepEvents(run.cancellation), run.destination, file,
+        FileStep step(parts, _stepEvents(run.cancellation, i), run.destination, file,
                       run.files.size() - i - 1, run.cancellation);
         QCoro::Task<UploadOutcome> turn = step.run();
         const UploadOutcome outcome = co_await std::move(turn);
         if (outcome.worthRetrying())
             run.notSent.append(file);
+        else if (outcome.unconfirmedByPhone)
+            run.unconfirmed.append(file);
         if (outcome.sent)
             ++run.summary.sent;
         else if (outcome.failed)
@@ -281,7 +334,8 @@ QCoro::Task<> Batch::_sendEach(Run& run)
 
 // The step runs while this batch holds itself, so its events may take
 // `this`.
-FileStep::Events Batch::_stepEvents(std::shared_ptr<UploadCancellation> cancellation)
+FileStep::Events Batch::_stepEvents(std::shared_ptr<UploadCancellation> cancellation,
+                                    qsizetype index)
 {
     return {
         .started =
@@ -296,10 +350,16 @@ FileStep::Events Batch::_stepEvents(std::shared_ptr<UploadCancellation> cancella
             },
         .stoppedWaiting = [this] { return _stoppedWaiting; },
         .ended =
-            [this](const UploadOutcome& outcome, qint64 length) {
+            [this, index](const UploadOutcome& outcome, qint64 length) {
                 _stopFigures();
-                _bytesOfFilesDone += length;
+                // A refusal learnt at the file's own turn (its length was not
+                // in yet) takes it out of the batch line too.
+                if (outcome.refusedByDestination && index < _refused.size())
+                    _refused[index] = true;
+                if (index < _refused.size() && !_refused.at(index))
+                    _bytesOfFilesDone += length;
                 _sentOfCurrent = 0;
+                _currentLength = 0;
                 // Two lines (a failed connection with files left) go in one
                 // change.
                 _appendLines(outcome.lines, outcome.sent);
@@ -316,12 +376,18 @@ void Batch::_end(Run& run, bool told)
     _figuresTick.stop();
     run.summary.notSent += run.files.size() - run.attempted;
     run.summary.cancelled = (run.cancellation->cancelled && !_stoppedWaiting) || _cancelRemaining;
-    run.notSent.append(run.files.mid(run.attempted));
+    // Files the batch never reached go again, but not those the
+    // destination's rules refuse: their lengths came with the batch line's.
+    for (qsizetype i = run.attempted; i < run.files.size(); ++i) {
+        if (i >= _refused.size() || !_refused.at(i))
+            run.notSent.append(run.files.at(i));
+    }
     if (!_changes.alive())
         return;
     _changes.change([&] {
         _cancellation = nullptr;
         _notSent = std::move(run.notSent);
+        _unconfirmed = std::move(run.unconfirmed);
     });
     if (told)
         _tellEnded(run.summary);
@@ -332,8 +398,6 @@ void Batch::_end(Run& run, bool told)
 void Batch::_progress(qint64 sent, qint64 length)
 {
     _sentOfCurrent = sent;
-    if (_batchBytesTotal > 0)
-        _batchFigures.report(_bytesOfFilesDone + sent);
     const qint64 percent = percentOf(sent, length);
     const bool figuresMoved = _figuresLive && _figures.report(sent);
     if (percent != _percent) {
@@ -353,7 +417,14 @@ void Batch::_progress(qint64 sent, qint64 length)
 
 void Batch::_startFigures(qint64 length)
 {
-    _figures.start(length);
+    // The files of a batch are one stream to the figures: the next file
+    // keeps the rate.
+    if (_figuresStarted)
+        _figures.next(length);
+    else
+        _figures.start(length);
+    _figuresStarted = true;
+    _currentLength = length;
     _figuresLive = true;
     // The sizes show as soon as the length is known.
     _changes.change([] {});

@@ -108,6 +108,7 @@ private:
         // Files whose turn came, from the first.
         qsizetype attempted = 0;
         QList<FileToSend> notSent;
+        QList<FileToSend> unconfirmed;
         // A line that leads the batch's lines.
         std::optional<QString> notice;
     };
@@ -120,14 +121,23 @@ private:
     void _begin(const Run& run);
     // The files' turns, one after another, until one stops the batch.
     QCoro::Task<> _sendEach(Run& run);
-    FileStep::Events _stepEvents(std::shared_ptr<UploadCancellation> cancellation);
+    FileStep::Events _stepEvents(std::shared_ptr<UploadCancellation> cancellation, qsizetype index);
     // The batch's end, on every path out of it; the notice is told only
     // when the batch ended without a programming error.
     void _end(Run& run, bool told);
-    // Sums the lengths of `paths` on the thread pool, for the batch line;
-    // a batch that has ended or been replaced meanwhile takes nothing.
+    // Reads the lengths of `paths` on the thread pool, for the batch line
+    // and the files its destination will refuse; a batch that has ended or
+    // been replaced meanwhile takes nothing.
     static QCoro::Task<> _sumLengths(std::weak_ptr<Batch> batch, QList<QByteArray> paths,
                                      quint64 generation);
+    // The files' lengths are in (none for one that could not be read).
+    void _lengthsKnown(const QList<std::optional<qint64>>& lengths);
+    // Files of the running batch that will go, and how many of them up to
+    // file `index` (0-based, that one included).
+    qint64 _filesThatGo() const;
+    qint64 _filesThatGoUpTo(qsizetype index) const;
+    // The time left of the whole batch, at the rate of the file's figures.
+    std::optional<double> _batchSecondsLeft(qint64 bytesDone) const;
     // A hold on sleep for the batch, or none.
     SleepHold _holdSleep() const;
     void _tellEnded(const BatchSummary& summary) const;
@@ -153,21 +163,29 @@ private:
     QStringList _log;
     QList<bool> _logSent;
     QList<FileToSend> _notSent;
+    QList<FileToSend> _unconfirmed;
     // The user chose to stop waiting for the current file's reply.
     bool _stoppedWaiting = false;
     // When the current file's last byte went out, on the figures' clock.
     std::optional<qint64> _allOutAtMs;
     // Which batch this is, from 1; a length sum for an earlier one is stale.
     quint64 _generation = 0;
+    // The running batch's destination and, for each of its files, whether
+    // that destination's own rules refuse it.
+    std::shared_ptr<const Destination> _destination;
+    QList<bool> _refused;
     qint64 _batchBytesTotal = 0;
     qint64 _bytesOfFilesDone = 0;
     qint64 _sentOfCurrent = 0;
+    qint64 _currentLength = 0;
 
     TransferFigures::Clock _clock;
+    // The figures of the file in flight; the files of a batch are one
+    // stream in them, so that the batch's time left comes from the same
+    // rate as the file's.
     TransferFigures _figures;
-    // The same figures for the whole batch: its bytes done against its
-    // total, for a time left with the same steadiness as the file's.
-    TransferFigures _batchFigures;
+    // The figures have had a file of this batch.
+    bool _figuresStarted = false;
     bool _figuresLive = false;
     QTimer _figuresTick;
     // Keeps the computer awake from the batch's start to its end; released

@@ -35,6 +35,10 @@ struct BatchSnapshot {
     // The base names of the files of the last batch that did not arrive
     // and may be sent again, in the batch's order; empty while one runs.
     QStringList notSent;
+    // The files of the last batch whose reply the user stopped waiting
+    // for: the phone may have them, so they are listed apart and left out
+    // of what is sent again.
+    QStringList unconfirmed;
 
     // How long the phone's reply has been awaited since the current file's
     // last byte went out; 0 while bytes are still going.
@@ -47,6 +51,15 @@ struct BatchSnapshot {
     qint64 batchBytesDone = 0;
     qint64 batchBytesTotal = 0;
     std::optional<double> batchSecondsLeft;
+    // The batch line counts only the files that will go: those that the
+    // destination's own rules refuse (an extension it does not take, a
+    // length over its limit once the lengths are in) get their result
+    // line in order, but are no part of "N de M" nor of the bytes. M is
+    // how many will go; N how many of them have had their turn, the
+    // current one included, at least 1: a refused file's turn leaves it as
+    // it was.
+    qint64 batchFileIndex = 0;
+    qint64 batchFiles = 0;
 
     // The wait for a reply after which the user is offered a way out: a
     // phone that took every byte and says nothing would otherwise hold the
@@ -81,9 +94,9 @@ struct BatchSnapshot {
     }
 
     // The batch line under the file's figures is for a batch of several
-    // files, while bytes of it are still going out.
+    // files that will go, while bytes of it are still going out.
     bool showsBatchLine() const
     {
-        return running && totalFiles > 1 && !(waitingForReply() && onLastFile());
+        return running && batchFiles > 1 && !(waitingForReply() && onLastFile());
     }
 };

@@ -73,11 +73,16 @@ std::optional<UploadOutcome> FileStep::_failed(const std::exception_ptr& failure
     // well have arrived.
     if (_events.stoppedWaiting())
         outcome = UploadOutcome::unconfirmed(_name);
-    // The destination's own rules are checked before a byte goes out; what
-    // they refuse they will refuse again.
-    outcome->refusedByDestination =
-        !_destination->accepts(_file.baseName()) || _length.value_or(0) > _destination->maxBytes;
+    outcome->refusedByDestination = refusedByRules(*_destination, _file, _length);
+    if (outcome->unconfirmedByPhone)
+        outcome->refusedByDestination = false;
     return outcome;
+}
+
+bool FileStep::refusedByRules(const Destination& destination, const FileToSend& file,
+                              std::optional<qint64> length)
+{
+    return !destination.accepts(file.baseName()) || length.value_or(0) > destination.maxBytes;
 }
 
 QCoro::Task<> FileStep::_stopAccess()

@@ -52,6 +52,12 @@ public:
     FileStep(const FileStep&) = delete;
     FileStep& operator=(const FileStep&) = delete;
 
+    // The destination's own rules refuse the file: its extension is not
+    // taken, or its length, when known, is over the limit. They are checked
+    // before a byte goes out, and what they refuse they will refuse again.
+    static bool refusedByRules(const Destination& destination, const FileToSend& file,
+                               std::optional<qint64> length);
+
     // Runs the turn to its outcome. Bookmark access is stopped on every
     // path, also after a programming error, which then passes on. The step
     // must outlive the task.

@@ -50,4 +50,8 @@ struct SendPageViewModel {
     QStringList notSent;
     QString notSentSummary;
     bool retryEnabled = false;
+    // The files whose reply the user stopped waiting for, listed apart
+    // ("2 sem confirmação do Android") and not sent again by the button.
+    QStringList unconfirmed;
+    QString unconfirmedSummary;
 };

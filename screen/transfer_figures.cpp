@@ -14,9 +14,10 @@ void TransferFigures::start(qint64 total)
 {
     _total = std::max<qint64>(0, total);
     _sent = 0;
+    _earlier = 0;
     _startMs = _clock();
+    _firstBytesMs.reset();
     _samples.clear();
-    _samples.push_back({_startMs, 0});
     _lastRedrawMs.reset();
     _settled = {};
     _settledAtMs = _startMs;
@@ -24,19 +25,47 @@ void TransferFigures::start(qint64 total)
     _shownLeft.reset();
 }
 
+void TransferFigures::next(qint64 total)
+{
+    _earlier += _sent;
+    _sent = 0;
+    _total = std::max<qint64>(0, total);
+    // A batch whose earlier files sent nothing has nothing to go on yet.
+    if (!_firstBytesMs)
+        _startMs = _clock();
+    _lastRedrawMs.reset();
+    // The time left shown is the file's; the new file's is taken afresh.
+    _shownLeft.reset();
+}
+
 bool TransferFigures::report(qint64 sent)
 {
     const qint64 now = _clock();
     _sent = std::clamp<qint64>(sent, _sent, std::max(_total, _sent));
-    // Reports within one millisecond tell nothing new about the rate; the
-    // later count replaces the earlier, which also bounds the list.
-    if (_samples.size() > 1 && _samples.back().atMs >= now)
-        _samples.back().sent = _sent;
-    else
-        _samples.push_back({now, _sent});
-    _forgetBefore(now - windowMs);
-    _settle(now);
-    _steerShownLeft(now);
+    const qint64 stream = _streamSent();
+    if (!_firstBytesMs) {
+        if (stream > 0) {
+            // The rates start here, from what this report already holds.
+            _firstBytesMs = now;
+            _samples.push_back({now, stream});
+            _settledAtMs = now;
+            _settledSent = stream;
+        }
+    } else if (_samples.back().atMs >= now) {
+        // Reports within one millisecond tell nothing new about the rate;
+        // the later count replaces the earlier, which also bounds the list.
+        _samples.back().sent = stream;
+        // The first report's bytes are the start of the measure, all of them.
+        if (now == *_firstBytesMs)
+            _settledSent = stream;
+    } else {
+        _samples.push_back({now, stream});
+    }
+    if (_firstBytesMs) {
+        _forgetBefore(now - windowMs);
+        _settle(now);
+        _steerShownLeft(now);
+    }
 
     if (_lastRedrawMs && now - *_lastRedrawMs < redrawIntervalMs)
         return false;
@@ -68,7 +97,9 @@ double TransferFigures::_sentAt(qint64 atMs) const
 
 qint64 TransferFigures::_longestGap() const
 {
-    qint64 longest = 0;
+    // While the first report is still the window's first sample, the wait
+    // for it is one of the gaps between reports.
+    qint64 longest = _samples.front().atMs == *_firstBytesMs ? *_firstBytesMs - _startMs : 0;
     for (std::size_t i = 1; i < _samples.size(); ++i)
         longest = std::max(longest, _samples[i].atMs - _samples[i - 1].atMs);
     return longest;
@@ -83,15 +114,20 @@ qint64 TransferFigures::_windowEnd(qint64 now) const
     return std::max(_samples.back().atMs, now - _longestGap());
 }
 
+bool TransferFigures::_measuredLongEnough(qint64 now) const
+{
+    return _firstBytesMs && now - *_firstBytesMs >= settleMs;
+}
+
 std::optional<double> TransferFigures::speed() const
 {
     const qint64 now = _clock();
-    if (now - _startMs < settleMs)
+    if (!_measuredLongEnough(now))
         return std::nullopt;
     const qint64 end = _windowEnd(now);
-    const qint64 span = std::min(end - _startMs, windowMs);
+    const qint64 span = std::min(end - *_firstBytesMs, windowMs);
     if (span <= 0)
-        return 0.0;
+        return std::nullopt;
     const double bytes = _sentAt(end) - _sentAt(end - span);
     return std::max(0.0, bytes) * 1000.0 / double(span);
 }
@@ -104,7 +140,7 @@ TransferFigures::Settled TransferFigures::_settledTo(qint64 atMs) const
         return _settled;
     const double span = double(atMs - _settledAtMs);
     const double keep = std::exp(-span / double(settlingMs));
-    const double rate = double(_sent - _settledSent) * 1000.0 / span;
+    const double rate = double(_streamSent() - _settledSent) * 1000.0 / span;
     // A burst after a gap weighs as its bytes spread over the gap, so a
     // link that acknowledges in bursts settles at its mean rate.
     return {_settled.sum * keep + (1.0 - keep) * rate, _settled.weight * keep + (1.0 - keep)};
@@ -116,13 +152,13 @@ void TransferFigures::_settle(qint64 now)
         return;
     _settled = _settledTo(now);
     _settledAtMs = now;
-    _settledSent = _sent;
+    _settledSent = _streamSent();
 }
 
 std::optional<double> TransferFigures::settledSpeed() const
 {
     const qint64 now = _clock();
-    if (now - _startMs < settleMs)
+    if (!_measuredLongEnough(now))
         return std::nullopt;
     // As the speed shown, up to the end of its window: the wait for the
     // chunk on its way is not counted, a longer silence is.
@@ -182,6 +218,26 @@ std::optional<double> TransferFigures::secondsLeft() const
     if (_shownLeft)
         return _countedDown(_clock());
     return _estimatedSecondsLeft();
+}
+
+std::optional<double> TransferFigures::secondsFor(qint64 bytes) const
+{
+    const std::optional<double> rate = speed();
+    const std::optional<double> settled = settledSpeed();
+    if (!rate || *rate <= 0 || !settled || *settled <= 0)
+        return std::nullopt;
+    return double(std::max<qint64>(0, bytes)) / *settled;
+}
+
+std::optional<double> TransferFigures::secondsLeftWith(qint64 laterBytes) const
+{
+    const std::optional<double> left = secondsLeft();
+    if (!left || laterBytes <= 0)
+        return left;
+    const std::optional<double> later = secondsFor(laterBytes);
+    if (!later)
+        return std::nullopt;
+    return *left + *later;
 }
 
 QString TransferFigures::text() const

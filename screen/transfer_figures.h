@@ -17,6 +17,18 @@
 // time left. The time left shown then counts down by the clock and takes a
 // little pull towards each new estimate, so it reads 7, 6, 5 minutes rather
 // than 6, 7, 8, 6.
+//
+// The rates are measured from the first report with bytes in it, not from
+// the file's start: the first bytes fill the socket's and the network's
+// queues at once, so the first report comes with more than the link has
+// carried; counted from the start that burst read as a faster link for
+// many seconds. The wait for that first report still counts as the usual
+// wait between reports.
+//
+// The files of one batch are one stream: next() starts the count of the
+// next file and keeps the rates, so the batch's time left and the file's
+// come from the same rate and agree on the last file, and the waits for
+// replies between files count as time the batch takes.
 class TransferFigures {
 public:
     using Clock = std::function<qint64()>;
@@ -31,7 +43,8 @@ public:
     // a tenth of its size, and a lasting change of rate shows fully within
     // half a minute.
     static constexpr qint64 settlingMs = 10000;
-    // Speed and time left need this much data before they mean anything.
+    // Speed and time left need this much data, from the first report with
+    // bytes, before they mean anything.
     static constexpr qint64 settleMs = 1000;
     // The shown time left counts down by the clock and is pulled towards
     // each new estimate with this time constant, never faster than it
@@ -46,8 +59,12 @@ public:
 
     explicit TransferFigures(Clock clock);
 
-    // A new file of `total` bytes begins now, with nothing sent.
+    // A new file of `total` bytes begins now, with nothing sent; the rates
+    // start anew.
     void start(qint64 total);
+    // The next file of the same batch, `total` bytes, begins now: its count
+    // starts at nothing, the rates run on.
+    void next(qint64 total);
     // `sent` bytes of the file are out. True when the line should be redrawn:
     // on the first report of a file, then at most once per redraw interval.
     bool report(qint64 sent);
@@ -66,6 +83,12 @@ public:
     // speed, counted down by the clock and steered towards each estimate. None while the speed is
     // unknown or zero (a stall gives no estimate rather than an endless one).
     std::optional<double> secondsLeft() const;
+    // The time left of this file and of `laterBytes` after it: the file's
+    // shown time left plus the rest at the settled speed, so that with
+    // nothing after it, it is the file's time left itself.
+    std::optional<double> secondsLeftWith(qint64 laterBytes) const;
+    // `bytes` at the settled speed; none while the speed is unknown or zero.
+    std::optional<double> secondsFor(qint64 bytes) const;
     // "1,2 GB de 4,0 GB · 85 MB/s · cerca de 30 s restantes"; sizes only
     // until the speed is known.
     QString text() const;
@@ -87,10 +110,20 @@ private:
     double _countedDown(qint64 now) const;
     void _steerShownLeft(qint64 now);
 
+    // A second of data since the first bytes.
+    bool _measuredLongEnough(qint64 now) const;
+    // Bytes of the stream: the earlier files' and this one's.
+    qint64 _streamSent() const { return _earlier + _sent; }
+
     Clock _clock;
     qint64 _total = 0;
     qint64 _sent = 0;
+    // Bytes sent of the earlier files of the batch.
+    qint64 _earlier = 0;
     qint64 _startMs = 0;
+    // The first report with bytes: the rates are measured from it. The
+    // samples start there and count the stream's bytes.
+    std::optional<qint64> _firstBytesMs;
     std::deque<Sample> _samples;
     std::optional<qint64> _lastRedrawMs;
 

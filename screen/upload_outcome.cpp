@@ -55,6 +55,7 @@ UploadOutcome UploadOutcome::unconfirmed(const QString& name)
 {
     UploadOutcome outcome = stop({outsideText(name) + noConfirmation});
     outcome.failed = true;
+    outcome.unconfirmedByPhone = true;
     return outcome;
 }
 

@@ -23,8 +23,12 @@ struct UploadOutcome {
     // Sending the file again might succeed: false for a file the phone took
     // and for one that the destination's own rules refuse (its extension,
     // its size), which no second try can change.
-    bool worthRetrying() const { return !sent && !refusedByDestination; }
+    bool worthRetrying() const { return !sent && !refusedByDestination && !unconfirmedByPhone; }
     bool refusedByDestination = false;
+    // The user stopped waiting for the reply: every byte went out and the
+    // phone may well have the file, so sending it again unasked could make
+    // a duplicate.
+    bool unconfirmedByPhone = false;
 
     // The outcome of a file that the phone took: its reply text on the line.
     // The file's name and the phone's texts are shown as outside texts: on

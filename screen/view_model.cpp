@@ -108,7 +108,7 @@ SendPageViewModel viewModel(const AnnouncementSnapshot& announcement, const Batc
             model.figures = batch.figures;
         if (batch.showsBatchLine())
             model.batchLine =
-                batchLineText(batch.currentIndex, batch.totalFiles, batch.batchBytesDone,
+                batchLineText(batch.batchFileIndex, batch.batchFiles, batch.batchBytesDone,
                               batch.batchBytesTotal, batch.batchSecondsLeft);
     } else if (flags.walking) {
         // A walk of large folders can take a while: it says so where the
@@ -120,6 +120,13 @@ SendPageViewModel viewModel(const AnnouncementSnapshot& announcement, const Batc
     }
     model.log = batch.log;
     model.logSent = batch.logSent;
+    if (!batch.running && !batch.unconfirmed.isEmpty()) {
+        for (const QString& name : batch.unconfirmed)
+            model.unconfirmed.append(outsideText(name));
+        // "sem confirmação" reads the same for one file and for many.
+        model.unconfirmedSummary =
+            QString::number(batch.unconfirmed.size()) + u" sem confirmação do Android"_s;
+    }
     if (!batch.running && !batch.notSent.isEmpty()) {
         for (const QString& name : batch.notSent)
             model.notSent.append(outsideText(name));

@@ -471,7 +471,9 @@ TEST_F(QueueTest, FiguresRedrawAFewTimesASecondWhateverTheReports)
 }
 
 // Below 100 % the figures line shows under the bar; while reports stall the
-// line still moves once a second, so that speed and time left appear.
+// line still moves once a second, so that the speed shows. The four bytes
+// all came in the first instant, where the speed is measured from: two
+// seconds without a byte beyond them read as no speed at all.
 TEST_F(QueueTest, FiguresShowBelow100PercentAndMoveDuringAStall)
 {
     std::optional<SendPageViewModel> shown;
@@ -483,7 +485,7 @@ TEST_F(QueueTest, FiguresShowBelow100PercentAndMoveDuringAStall)
     nowMs += 2000;
     ASSERT_TRUE(spinUntil([&] { return shown->figures != u"4 B de 10 B"_s; }, 3s))
         << "no redraw during the stall";
-    EXPECT_EQ(shown->figures, u"4 B de 10 B · 2 B/s · cerca de 3 s restantes"_s);
+    EXPECT_EQ(shown->figures, u"4 B de 10 B · 0 B/s"_s);
     screen->state->cancelPressed();
     ASSERT_TRUE(batchEnds());
     spinFor(20ms);
@@ -802,7 +804,10 @@ TEST_F(QueueTest, AReplyThatNeverComesCanBeLeftAfterThirtySeconds)
     screen->state->cancelPressed();
     ASSERT_TRUE(batchEnds());
     EXPECT_EQ(batch().log, QStringList{u"a.mp3 · Sem confirmação do Android."_s});
-    EXPECT_EQ(batch().notSent, (QStringList{u"a.mp3"_s, u"b.mp3"_s}));
+    // The phone may well have a.mp3: it is listed apart, not sent again.
+    EXPECT_EQ(batch().notSent, QStringList{u"b.mp3"_s});
+    EXPECT_EQ(batch().unconfirmed, QStringList{u"a.mp3"_s});
+    EXPECT_EQ(screen->state->viewModel().unconfirmedSummary, u"1 sem confirmação do Android"_s);
     EXPECT_EQ(endpoint.requests(), 1);
 }
 
@@ -821,7 +826,29 @@ TEST_F(QueueTest, StopWaitingFreesTheLastFile)
     screen->state->cancelPressed();
     ASSERT_TRUE(batchEnds());
     EXPECT_EQ(batch().log, QStringList{u"a.mp3 · Sem confirmação do Android."_s});
-    EXPECT_EQ(batch().notSent, QStringList{u"a.mp3"_s});
+    EXPECT_TRUE(batch().notSent.isEmpty());
+    EXPECT_EQ(batch().unconfirmed, QStringList{u"a.mp3"_s});
+}
+
+// A batch cancelled on its first file leaves to send again the files it
+// never reached, but not those the destination's rules would refuse: an
+// extension it does not take, a length over its 1 MB limit.
+TEST_F(QueueTest, FilesNeverReachedThatTheRulesRefuseAreNotOfferedAgain)
+{
+    opener = stallOnly(u"a.mp3"_s, 1);
+    QList<DroppedItem> items;
+    items.append(DroppedItem{makeFile(u"a.mp3"_s, 10), false, std::nullopt});
+    items.append(DroppedItem{makeFile(u"b.txt"_s, 10), false, std::nullopt});
+    items.append(DroppedItem{makeFile(u"big.mp3"_s, (1 << 20) + 1), false, std::nullopt});
+    items.append(DroppedItem{makeFile(u"c.mp3"_s, 10), false, std::nullopt});
+    drop(items);
+    ASSERT_TRUE(spinUntil([&] { return batch().percent == 10; }));
+    ASSERT_TRUE(spinUntil([&] { return batch().batchBytesTotal == 20; }));
+    screen->state->cancelPressed();
+    ASSERT_TRUE(batchEnds());
+    EXPECT_EQ(batch().log, QStringList{u"a.mp3 · Envio cancelado."_s});
+    EXPECT_EQ(batch().notSent, (QStringList{u"a.mp3"_s, u"c.mp3"_s}));
+    EXPECT_TRUE(batch().unconfirmed.isEmpty());
 }
 
 // Stopping the wait belongs to the file it ended: the next batch's failure
@@ -863,6 +890,51 @@ TEST_F(QueueTest, ABatchLineCountsTheWholeBatch)
     screen->state->cancelPressed();
     ASSERT_TRUE(batchEnds());
     EXPECT_EQ(screen->state->viewModel().batchLine, std::nullopt);
+}
+
+// The part of a figures or batch line after its last " · ".
+QString lastPart(const std::optional<QString>& line)
+{
+    return line ? line->split(u" · "_s).last() : u"none"_s;
+}
+
+// Files that the destination's rules refuse (over its 1 MB limit, an
+// extension it does not take) get their lines in order but are no part of
+// the batch line; and on the last file the batch's time left is the
+// file's, since both come from one rate.
+TEST_F(QueueTest, TheBatchLineCountsWhatWillGoAndAgreesWithTheLastFile)
+{
+    // Each byte read moves the clock by 10 ms: 100 B/s.
+    opener = [this](const QString& path) -> std::shared_ptr<ChunkSource> {
+        if (!path.endsWith(u".mp3"_s) || path.endsWith(u"big.mp3"_s))
+            return nullptr;
+        auto source = ScriptedChunkSource::slicesOf(path, 1);
+        source->onRead([this] { nowMs += 10; });
+        if (path.endsWith(u"/c.mp3"_s))
+            source->holdAt(100);
+        return source;
+    };
+    QList<DroppedItem> items;
+    items.append(DroppedItem{makeFile(u"a.mp3"_s, 200), false, std::nullopt});
+    items.append(DroppedItem{makeFile(u"big.mp3"_s, (1 << 20) + 1), false, std::nullopt});
+    items.append(DroppedItem{makeFile(u"b.txt"_s, 10), false, std::nullopt});
+    items.append(DroppedItem{makeFile(u"c.mp3"_s, 200), false, std::nullopt});
+    drop(items);
+    ASSERT_TRUE(spinUntil([&] { return batch().currentIndex == 4 && batch().percent == 50; }));
+    ASSERT_TRUE(spinUntil([&] { return batch().batchBytesTotal == 400; }));
+    const SendPageViewModel model = screen->state->viewModel();
+    EXPECT_EQ(model.progressText, u"4/4 · c.mp3"_s);
+    ASSERT_TRUE(model.batchLine);
+    EXPECT_TRUE(model.batchLine->startsWith(u"Lote: 2 de 2 arquivos · 300 B de 400 B · "_s))
+        << model.batchLine->toStdString();
+    EXPECT_EQ(lastPart(model.figures), u"cerca de 1 s restante"_s);
+    EXPECT_EQ(lastPart(model.batchLine), u"cerca de 1 s restante"_s);
+    screen->state->cancelPressed();
+    ASSERT_TRUE(batchEnds());
+    EXPECT_EQ(batch().log,
+              (QStringList{u"a.mp3 · ok"_s, u"big.mp3 · O limite por arquivo é de 1 MB."_s,
+                           u"b.txt · Formato ou tamanho de arquivo incompatível."_s,
+                           u"c.mp3 · Envio cancelado."_s}));
 }
 
 } // namespace

@@ -89,8 +89,18 @@ INSTANTIATE_TEST_SUITE_P(
                  u"1,2 GB de 4,0 GB · 85 MB/s · cerca de 33 s restantes"_s, 50},
         Sequence{"sizes only before a second of data", 4 * gib, steady(0, 800, 100, 85 * mib), 800,
                  u"68 MB de 4,0 GB"_s, 3},
-        Sequence{"speed from the first second on", 4 * gib, steady(0, 1000, 100, 85 * mib), 1000,
-                 u"85 MB de 4,0 GB · 85 MB/s · cerca de 47 s restantes"_s, 4},
+        // The rates count from the first report, at 100 ms: a second later
+        // they are known.
+        Sequence{"sizes only until a second after the first bytes", 4 * gib,
+                 steady(0, 1000, 100, 85 * mib), 1099, u"85 MB de 4,0 GB"_s, 4},
+        Sequence{"speed a second after the first bytes", 4 * gib, steady(0, 1000, 100, 85 * mib),
+                 1100, u"85 MB de 4,0 GB · 85 MB/s · cerca de 47 s restantes"_s, 4},
+        // The first report holds the queues filled at once, 1 GiB in 100 ms
+        // on a link of 100 MiB/s: not counted as speed, and the first speed
+        // is the link's.
+        Sequence{"first report a burst", 4 * gib,
+                 std::vector<Report>{{100, gib}} + steady(100, 1100, 100, 100 * mib, gib), 1100,
+                 u"1,1 GB de 4,0 GB · 100 MB/s · cerca de 30 s restantes"_s, 4},
         // Reports, 100 ms apart, stop after 5 s. One second on, the window
         // ends 100 ms (the usual wait for a report) before now: [2,9 s, 5,9 s]
         // holds 2,1 s of sending; the 43 s left at 5 s have counted down by
@@ -118,14 +128,11 @@ INSTANTIATE_TEST_SUITE_P(
                  steady(0, 3000, 100, 10 * mib) + steady(3000, 6000, 100, 100 * mib, 30 * mib),
                  6000, u"330 MB de 4,0 GB · 100 MB/s · cerca de 1 min restante"_s, 20},
         // One large report after two silent seconds counts as sent across them.
-        Sequence{"burst after silence",
-                 gib,
-                 {{2000, 200 * mib}},
-                 2000,
-                 u"200 MB de 1,0 GB · 100 MB/s · cerca de 8 s restantes"_s,
-                 1},
+        Sequence{"burst after silence", gib,
+                 steady(0, 3000, 100, 100 * mib) + std::vector<Report>{{5000, 500 * mib}}, 5000,
+                 u"500 MB de 1,0 GB · 100 MB/s · cerca de 5 s restantes"_s, 11},
         // A thousand reports in one second redraw four times, not a thousand.
-        Sequence{"flood of small reports", 4 * gib, steady(0, 1000, 1, 1000 * mib), 1000,
+        Sequence{"flood of small reports", 4 * gib, steady(0, 1000, 1, 1000 * mib), 1001,
                  u"1000 MB de 4,0 GB · 1000 MB/s · cerca de 3 s restantes"_s, 4},
         // A file of no bytes gets no reports; its line stays sizes only.
         Sequence{"0-byte file", 0, {}, 5000, u"0 B de 0 B"_s, 0},
@@ -160,10 +167,14 @@ struct Readings {
     qint64 total;
     std::vector<Report> reports;
     // The link's rate while it holds (0: it does not hold): every time left
-    // read from 5 s on is then within 15 % of the remaining bytes over it.
+    // read is then within `share` of the remaining bytes over it.
     double linkBytesPerSecond;
-    // One reading a second from 5 s to 60 s, as stretches of equal readings.
+    // One reading a second from `firstReadMs` to 60 s, as stretches of
+    // equal readings.
     std::vector<Stretch> stretches;
+    qint64 firstReadMs = 5000;
+    // How close to the link's time left every reading must be.
+    double share = 0.15;
 };
 
 class TimeLeft : public testing::TestWithParam<Readings> {};
@@ -179,7 +190,7 @@ TEST_P(TimeLeft, ReadsSteadilyOverTime)
     auto next = readings.reports.begin();
     qint64 sent = 0;
     std::vector<Stretch> stretches;
-    for (qint64 readAt = 5000; readAt <= 60000; readAt += 1000) {
+    for (qint64 readAt = readings.firstReadMs; readAt <= 60000; readAt += 1000) {
         for (; next != readings.reports.end() && next->atMs <= readAt; ++next) {
             now = next->atMs;
             figures.report(next->sent);
@@ -193,7 +204,8 @@ TEST_P(TimeLeft, ReadsSteadilyOverTime)
         if (readings.linkBytesPerSecond > 0) {
             const double truth = double(readings.total - sent) / readings.linkBytesPerSecond;
             ASSERT_TRUE(figures.secondsLeft()) << "at " << readAt << " ms";
-            EXPECT_NEAR(*figures.secondsLeft(), truth, 0.15 * truth) << "at " << readAt << " ms";
+            EXPECT_NEAR(*figures.secondsLeft(), truth, readings.share * truth)
+                << "at " << readAt << " ms";
         }
     }
     EXPECT_EQ(stretches, readings.stretches);
@@ -213,12 +225,27 @@ INSTANTIATE_TEST_SUITE_P(
                  bursts(0, 60000, {400}, 4 * mib),
                  10.0 * mib,
                  {{u"cerca de 7 min restantes"_s, 15}, {u"cerca de 6 min restantes"_s, 41}}},
-        // The same mean rate with acknowledgements bunched unevenly.
+        // The same mean rate with acknowledgements bunched unevenly. The
+        // first burst, 100 ms in, is where the measure starts, so the first
+        // seconds hold fewer bursts than their share and read 10 % slow.
         Readings{"steady, uneven bursts",
                  4 * gib,
                  bursts(0, 60000, {100, 900, 300, 200, 700, 100, 500}, 4 * mib),
                  10.0 * mib,
-                 {{u"cerca de 7 min restantes"_s, 23}, {u"cerca de 6 min restantes"_s, 33}}},
+                 {{u"cerca de 8 min restantes"_s, 6},
+                  {u"cerca de 7 min restantes"_s, 30},
+                  {u"cerca de 6 min restantes"_s, 20}}},
+        // 24 Mbit/s (2.87 MB/s of payload) whose first report, at 100 ms,
+        // holds the queues the first bytes filled (1 MiB) with the 0.1 s of
+        // the link: every time left from 3 s on is within 10 % of the link's.
+        Readings{"first second a burst, 24 Mbit/s",
+                 4 * gib,
+                 std::vector<Report>{{100, mib + 287'000}} +
+                     steady(100, 60000, 100, 2'870'000, mib + 287'000),
+                 2'870'000.0,
+                 {{u"cerca de 25 min restantes"_s, 24}, {u"cerca de 24 min restantes"_s, 34}},
+                 3000,
+                 0.10},
         // The link halves at 20 s (13 min left at the new rate, 12 min by
         // 60 s): the time left grows in steps as the settled speed follows.
         Readings{"slow-down at 20 s",
@@ -265,6 +292,35 @@ TEST(Figures, ANewFileForgetsThePreviousOne)
     EXPECT_FALSE(figures.speed());
     now += 10;
     EXPECT_TRUE(figures.report(mib)) << "the first report of a file always redraws";
+}
+
+// The next file of a batch keeps the rate: its line has speed and time
+// left from its first report, and the batch's time left is the file's
+// plus the files after it at the same rate, so on the last file the two
+// are one.
+TEST(Figures, TheNextFileKeepsTheRateAndTheBatchAddsToTheFilesTimeLeft)
+{
+    qint64 now = 0;
+    TransferFigures figures([&now] { return now; });
+    figures.start(gib);
+    for (const Report& report : steady(0, 5000, 100, 100 * mib)) {
+        now = report.atMs;
+        figures.report(report.sent);
+    }
+    figures.next(2 * gib);
+    EXPECT_EQ(figures.text(), u"0 B de 2,0 GB · 100 MB/s · cerca de 20 s restantes"_s);
+    for (const Report& report : steady(5000, 6000, 100, 100 * mib)) {
+        now = report.atMs;
+        figures.report(report.sent);
+    }
+    EXPECT_EQ(figures.text(), u"100 MB de 2,0 GB · 100 MB/s · cerca de 19 s restantes"_s);
+    ASSERT_TRUE(figures.secondsLeft());
+    EXPECT_NEAR(*figures.secondsLeft(), 19.48, 0.05);
+    EXPECT_EQ(figures.secondsLeftWith(0), figures.secondsLeft());
+    ASSERT_TRUE(figures.secondsLeftWith(gib));
+    EXPECT_NEAR(*figures.secondsLeftWith(gib), 19.48 + 10.24, 0.05);
+    ASSERT_TRUE(figures.secondsFor(gib));
+    EXPECT_NEAR(*figures.secondsFor(gib), 10.24, 0.05);
 }
 
 TEST(Figures, CountsNeverRunBackwardsOrPastTheTotal)

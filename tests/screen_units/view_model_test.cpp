@@ -51,7 +51,19 @@ BatchSnapshot batch(qint64 index, qint64 total, qint64 percent)
             .currentIndex = index,
             .totalFiles = total,
             .percent = percent,
-            .figures = figures};
+            .figures = figures,
+            .batchFileIndex = index,
+            .batchFiles = total};
+}
+
+// The same, with `refused` files of the batch that its destination's rules
+// refuse: the batch line counts `going` files that will go, file `goingIndex`
+// of them.
+BatchSnapshot withRefused(BatchSnapshot batch, qint64 goingIndex, qint64 going)
+{
+    batch.batchFileIndex = goingIndex;
+    batch.batchFiles = going;
+    return batch;
 }
 
 BatchSnapshot waited(BatchSnapshot batch, qint64 ms)
@@ -126,6 +138,22 @@ const Labelled<ModelCase> cases[] = {
                    .notSent = {u"\u2068b\u202E.mp3\u2069"_s, u"c.mp3"_s},
                    .notSentSummary = u"2 arquivos não enviados"_s,
                    .retryEnabled = true}}},
+    {"files without confirmation are listed apart",
+     {.announcement = running,
+      .batch = {.notSent = {u"c.mp3"_s}, .unconfirmed = {u"a.mp3"_s, u"b.mp3"_s}},
+      .link = Link::target,
+      .expected = {.name = u"Mac 0427"_s,
+                   .status = target,
+                   .formats = formats,
+                   .dropText = dropHere,
+                   .dropEnabled = true,
+                   .disconnectVisible = true,
+                   .disconnectEnabled = true,
+                   .notSent = {u"c.mp3"_s},
+                   .notSentSummary = u"1 arquivo não enviado"_s,
+                   .retryEnabled = true,
+                   .unconfirmed = {u"a.mp3"_s, u"b.mp3"_s},
+                   .unconfirmedSummary = u"2 sem confirmação do Android"_s}}},
     {"files not sent and no destination",
      {.announcement = running,
       .batch = {.notSent = {u"c.mp3"_s}},
@@ -314,6 +342,39 @@ const Labelled<ModelCase> cases[] = {
                    .cancelLabel = u"Cancelar"_s,
                    .cancelEnabled = true,
                    .figures = figures}}},
+    {"a refused file's turn leaves the batch line as it was",
+     {.announcement = running,
+      .batch = withRefused(batch(2, 3, 0), 1, 2),
+      .link = Link::target,
+      .expected = {.name = u"Mac 0427"_s,
+                   .status = target,
+                   .formats = formats,
+                   .dropText = sending,
+                   .disconnectVisible = true,
+                   .progressVisible = true,
+                   .progressText = u"2/3 · song.mp3"_s,
+                   .percentText = u"0%"_s,
+                   .percent = 0,
+                   .cancelLabel = u"Cancelar"_s,
+                   .cancelEnabled = true,
+                   .figures = figures,
+                   .batchLine = u"Lote: 1 de 2 arquivos"_s}}},
+    {"one file of three will go: no batch line",
+     {.announcement = running,
+      .batch = withRefused(batch(1, 3, 40), 1, 1),
+      .link = Link::target,
+      .expected = {.name = u"Mac 0427"_s,
+                   .status = target,
+                   .formats = formats,
+                   .dropText = sending,
+                   .disconnectVisible = true,
+                   .progressVisible = true,
+                   .progressText = u"1/3 · song.mp3"_s,
+                   .percentText = u"40%"_s,
+                   .percent = 40,
+                   .cancelLabel = u"Cancelar"_s,
+                   .cancelEnabled = true,
+                   .figures = figures}}},
     {"results after a batch",
      {.announcement = running,
       .batch = {.log = {u"a.mp3 · ok"_s, u"b.mp3 · Falha no envio."_s}},
@@ -365,6 +426,8 @@ TEST_P(ViewModelTable, ShowsTheState)
     EXPECT_EQ(model.notSent, expected.notSent);
     EXPECT_EQ(model.notSentSummary, expected.notSentSummary);
     EXPECT_EQ(model.retryEnabled, expected.retryEnabled);
+    EXPECT_EQ(model.unconfirmed, expected.unconfirmed);
+    EXPECT_EQ(model.unconfirmedSummary, expected.unconfirmedSummary);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ViewModelTable, testing::ValuesIn(cases), ParamName());
