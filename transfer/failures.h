@@ -23,7 +23,7 @@ private:
 };
 
 // The words for a destination that is no longer the current one: both the
-// upload's state error and the send queue's own check between files.
+// upload's state error and the batch's own check between files.
 QString destinationChangedMessage();
 
 // The destination changed, or the application was closed.

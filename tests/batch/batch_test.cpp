@@ -1,4 +1,4 @@
-// The send queue against a scripted phone over loopback: its control
+// The batch against a scripted phone over loopback: its control
 // connection names the target, its HTTP endpoint takes the uploads.
 #include "batch_over_phone.h"
 #include "detached.h"
@@ -53,7 +53,7 @@ std::function<std::shared_ptr<ChunkSource>(const QString&)> stallOnly(QString na
     };
 }
 
-class QueueTest : public BatchOverPhone {
+class BatchTest : public BatchOverPhone {
 protected:
     void SetUp() override
     {
@@ -93,7 +93,7 @@ protected:
     std::shared_ptr<FakeBookmarks> bookmarks = std::make_shared<FakeBookmarks>();
 };
 
-TEST_F(QueueTest, DroppedFilesArriveByteForByteWithTheirHeaders)
+TEST_F(BatchTest, DroppedFilesArriveByteForByteWithTheirHeaders)
 {
     seedEarlierLine();
     const QString path = makeFile(u"my song.mp3"_s, 5000);
@@ -122,7 +122,7 @@ struct ConnectionCase {
     QStringList lines;
 };
 
-class ConnectionFailure : public QueueTest, public ::testing::WithParamInterface<ConnectionCase> {};
+class ConnectionFailure : public BatchTest, public ::testing::WithParamInterface<ConnectionCase> {};
 
 TEST_P(ConnectionFailure, StopsTheBatchAndCountsTheRest)
 {
@@ -144,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
         ConnectionCase{"third", 2, {u"a.mp3 · ok"_s, u"b.mp3 · ok"_s, u"c.mp3"_s + unreachable}}),
     ParamName());
 
-TEST_F(QueueTest, CancelAt40PercentOfTheSecondStopsTheBatch)
+TEST_F(BatchTest, CancelAt40PercentOfTheSecondStopsTheBatch)
 {
     // The second file goes one byte per chunk and stops for good after 4 of 10.
     opener = stallOnly(u"b.mp3"_s, 4);
@@ -162,7 +162,7 @@ TEST_F(QueueTest, CancelAt40PercentOfTheSecondStopsTheBatch)
     EXPECT_EQ(batch().percent, 40);
 }
 
-TEST_F(QueueTest, CancelAt100PercentOfTheSecondFinishesItAndSendsNoMore)
+TEST_F(BatchTest, CancelAt100PercentOfTheSecondFinishesItAndSendsNoMore)
 {
     endpoint.script(1, {200, "guardado", true});
     drop(filesNamed({u"a.mp3"_s, u"b.mp3"_s, u"c.mp3"_s}));
@@ -183,7 +183,7 @@ TEST_F(QueueTest, CancelAt100PercentOfTheSecondFinishesItAndSendsNoMore)
 // A press of cancel that was queued before the redraw disabled the button
 // is checked again: at 100 % of the last file there is nothing left to
 // cancel, so the batch ends with that file's reply alone.
-TEST_F(QueueTest, CancelPressedAt100PercentOfTheLastFileChangesNothing)
+TEST_F(BatchTest, CancelPressedAt100PercentOfTheLastFileChangesNothing)
 {
     endpoint.script(1, {200, "guardado", true});
     drop(filesNamed({u"a.mp3"_s, u"b.mp3"_s}));
@@ -199,7 +199,7 @@ TEST_F(QueueTest, CancelPressedAt100PercentOfTheLastFileChangesNothing)
 }
 
 // Below 100 % the same press cancels the file in flight.
-TEST_F(QueueTest, CancelPressedDuringAnUploadCancelsIt)
+TEST_F(BatchTest, CancelPressedDuringAnUploadCancelsIt)
 {
     opener = [](const QString& path) -> std::shared_ptr<ChunkSource> {
         return stalledAfter(path, 4);
@@ -216,7 +216,7 @@ struct PanelChangeCase {
     bool idle; // the phone goes idle instead of naming a new target
 };
 
-class ChangeWhilePanelShows : public QueueTest,
+class ChangeWhilePanelShows : public BatchTest,
                               public ::testing::WithParamInterface<PanelChangeCase> {};
 
 TEST_P(ChangeWhilePanelShows, BatchStartsAndStopsAtOnce)
@@ -252,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(Target, ChangeWhilePanelShows,
                                            PanelChangeCase{"gone_idle", true}),
                          ParamName());
 
-TEST_F(QueueTest, TargetReplacedBetweenFilesStopsWithOneLine)
+TEST_F(BatchTest, TargetReplacedBetweenFilesStopsWithOneLine)
 {
     endpoint.script(0, {200, "ok", true});
     drop(filesNamed({u"a.mp3"_s, u"b.mp3"_s, u"c.mp3"_s}));
@@ -266,7 +266,7 @@ TEST_F(QueueTest, TargetReplacedBetweenFilesStopsWithOneLine)
 
 // "Cancelar restantes" and then a new target before the next file: the
 // batch stops for the user's cancel, and says nothing of the destination.
-TEST_F(QueueTest, RemainingCancelledThenTargetReplacedSaysOnlyTheCancel)
+TEST_F(BatchTest, RemainingCancelledThenTargetReplacedSaysOnlyTheCancel)
 {
     endpoint.script(0, {200, "guardado", true});
     drop(filesNamed({u"a.mp3"_s, u"b.mp3"_s, u"c.mp3"_s}));
@@ -283,7 +283,7 @@ TEST_F(QueueTest, RemainingCancelledThenTargetReplacedSaysOnlyTheCancel)
 
 // A phone that never answers the connection: with the link's own limits the
 // user reads the line within the 8 s connect limit, not much later.
-TEST_F(QueueTest, AConnectionNeverAnsweredEndsAtEightSeconds)
+TEST_F(BatchTest, AConnectionNeverAnsweredEndsAtEightSeconds)
 {
     UnacceptedListener listener;
     ASSERT_TRUE(listener.full());
@@ -299,7 +299,7 @@ TEST_F(QueueTest, AConnectionNeverAnsweredEndsAtEightSeconds)
     EXPECT_EQ(batch().percent, 0);
 }
 
-TEST_F(QueueTest, RefusedFilesGetTheirLineAndTheNextIsSent)
+TEST_F(BatchTest, RefusedFilesGetTheirLineAndTheNextIsSent)
 {
     QList<DroppedItem> items = {
         {makeFile(u"notes.txt"_s), false, std::nullopt},
@@ -321,7 +321,7 @@ TEST_F(QueueTest, RefusedFilesGetTheirLineAndTheNextIsSent)
     EXPECT_EQ(endpoint.request(0).header("x-file-name"), "good.mp3");
 }
 
-TEST_F(QueueTest, RepliesOutside2xxCarryTheirTextAndTheBatchGoesOn)
+TEST_F(BatchTest, RepliesOutside2xxCarryTheirTextAndTheBatchGoesOn)
 {
     endpoint.script(0, {404, "Biblioteca cheia."});
     endpoint.script(1, {500, ""});
@@ -336,7 +336,7 @@ TEST_F(QueueTest, RepliesOutside2xxCarryTheirTextAndTheBatchGoesOn)
 
 // A name and a reply crafted to read as a second, successful line stay on
 // one line each, with the real outcome at its end.
-TEST_F(QueueTest, CraftedNameAndReplyCannotForgeALine)
+TEST_F(BatchTest, CraftedNameAndReplyCannotForgeALine)
 {
     endpoint.script(0, {200, "ok\nz.mp3 · Recebido"});
     endpoint.script(1, {200, "ok"});
@@ -351,7 +351,7 @@ TEST_F(QueueTest, CraftedNameAndReplyCannotForgeALine)
 
 // A broken connection and a file that cannot be read each get their line,
 // and the batch goes on with the next file.
-TEST_F(QueueTest, BrokenConnectionAndUnreadableFileMoveOn)
+TEST_F(BatchTest, BrokenConnectionAndUnreadableFileMoveOn)
 {
     endpoint.script(0, {200, "", false, true});
     QList<DroppedItem> items = filesNamed({u"a.mp3"_s, u"c.mp3"_s});
@@ -373,7 +373,7 @@ void keep(QtMsgType, const QMessageLogContext& context, const QString& message)
 
 // The cause behind "Falha no envio." is kept for diagnostics: silent by
 // default, in zelvora.upload when a rule turns it on.
-TEST_F(QueueTest, TheCauseBehindAFixedLineGoesToTheUploadCategory)
+TEST_F(BatchTest, TheCauseBehindAFixedLineGoesToTheUploadCategory)
 {
     EXPECT_FALSE(zelvoraUpload().isDebugEnabled());
     QStringList lines;
@@ -396,7 +396,7 @@ TEST_F(QueueTest, TheCauseBehindAFixedLineGoesToTheUploadCategory)
     EXPECT_GT(lines.first().size(), QStringLiteral("zelvora.upload: gone.mp3 failed: ").size());
 }
 
-TEST_F(QueueTest, ProgressOfAThreeByteFileIs33_66_100)
+TEST_F(BatchTest, ProgressOfAThreeByteFileIs33_66_100)
 {
     QList<qint64> seen;
     opener = [this, &seen](const QString& path) -> std::shared_ptr<ChunkSource> {
@@ -413,7 +413,7 @@ TEST_F(QueueTest, ProgressOfAThreeByteFileIs33_66_100)
 // 1,000 one-byte chunks make 1,000 progress reports, each on a turn of its
 // own; only the 101 whole percentages may become redraws. The figures'
 // clock stands still, so they ask for one redraw when the file starts.
-TEST_F(QueueTest, ProgressRedrawsAtMostOncePerWholePercent)
+TEST_F(BatchTest, ProgressRedrawsAtMostOncePerWholePercent)
 {
     std::set<int> drawn;
     screen->state->attachView([&drawn](const SendPageViewModel& model) {
@@ -447,7 +447,7 @@ TEST_F(QueueTest, ProgressRedrawsAtMostOncePerWholePercent)
 // The figures redraw at most every 250 ms of their clock, whatever the
 // number of reports: 1000 one-byte chunks 3 ms apart make 1000 reports in
 // 3 s of that clock.
-TEST_F(QueueTest, FiguresRedrawAFewTimesASecondWhateverTheReports)
+TEST_F(BatchTest, FiguresRedrawAFewTimesASecondWhateverTheReports)
 {
     screen->state->attachView([](const SendPageViewModel&) {});
     screen->state->build();
@@ -474,7 +474,7 @@ TEST_F(QueueTest, FiguresRedrawAFewTimesASecondWhateverTheReports)
 // line still moves once a second, so that the speed shows. The four bytes
 // all came in the first instant, where the speed is measured from: two
 // seconds without a byte beyond them read as no speed at all.
-TEST_F(QueueTest, FiguresShowBelow100PercentAndMoveDuringAStall)
+TEST_F(BatchTest, FiguresShowBelow100PercentAndMoveDuringAStall)
 {
     std::optional<SendPageViewModel> shown;
     screen->state->attachView([&shown](const SendPageViewModel& model) { shown = model; });
@@ -492,7 +492,7 @@ TEST_F(QueueTest, FiguresShowBelow100PercentAndMoveDuringAStall)
     EXPECT_FALSE(shown->figures.has_value()) << "the figures outlived the batch";
 }
 
-TEST_F(QueueTest, At100PercentTheWaitingLineTakesTheFiguresPlace)
+TEST_F(BatchTest, At100PercentTheWaitingLineTakesTheFiguresPlace)
 {
     std::optional<SendPageViewModel> shown;
     screen->state->attachView([&shown](const SendPageViewModel& model) { shown = model; });
@@ -514,7 +514,7 @@ struct BookmarkCase {
     int uploads;
 };
 
-class Bookmarks : public QueueTest, public ::testing::WithParamInterface<BookmarkCase> {};
+class Bookmarks : public BatchTest, public ::testing::WithParamInterface<BookmarkCase> {};
 
 TEST_P(Bookmarks, AccessIsStartedAndStoppedAroundTheUpload)
 {
@@ -535,7 +535,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BookmarkCase{"failing", true, true, u"a.mp3 · Falha no envio."_s, 0, 0}),
     ParamName());
 
-TEST_F(QueueTest, PickedFilesNeverAskForBookmarkAccess)
+TEST_F(BatchTest, PickedFilesNeverAskForBookmarkAccess)
 {
     panel->answer = {makeFile(u"a.mp3"_s)};
     ASSERT_TRUE(pick());
@@ -543,7 +543,7 @@ TEST_F(QueueTest, PickedFilesNeverAskForBookmarkAccess)
     EXPECT_EQ(bookmarks->starts, 0);
 }
 
-TEST_F(QueueTest, DisposedDuringABatchChangesNothingAndStillStopsAccess)
+TEST_F(BatchTest, DisposedDuringABatchChangesNothingAndStillStopsAccess)
 {
     endpoint.script(0, {200, "ok", true});
     drop({DroppedItem{makeFile(u"a.mp3"_s), false, QByteArray("bookmark")},
@@ -564,7 +564,7 @@ TEST_F(QueueTest, DisposedDuringABatchChangesNothingAndStillStopsAccess)
     EXPECT_EQ(endpoint.requests(), 1);
 }
 
-TEST_F(QueueTest, DropOfFoldersOnlyAddsALine)
+TEST_F(BatchTest, DropOfFoldersOnlyAddsALine)
 {
     seedEarlierLine();
     screen->state->dragEntered();
@@ -575,7 +575,7 @@ TEST_F(QueueTest, DropOfFoldersOnlyAddsALine)
               (QStringList{earlier, u"Solte arquivos no formato aceito pelo destino."_s}));
 }
 
-TEST_F(QueueTest, SingleZipTakesOneFileAtATime)
+TEST_F(BatchTest, SingleZipTakesOneFileAtATime)
 {
     ASSERT_TRUE(screen->sendTarget(endpoint.port(), R"({"extensions": ".zip"})"));
     seedEarlierLine();
@@ -595,7 +595,7 @@ struct PanelFormCase {
     bool single;
 };
 
-class PanelForms : public QueueTest, public ::testing::WithParamInterface<PanelFormCase> {};
+class PanelForms : public BatchTest, public ::testing::WithParamInterface<PanelFormCase> {};
 
 // Closing the panel without a choice leaves the lines as they were.
 TEST_P(PanelForms, ClosedWithoutAChoice)
@@ -620,7 +620,7 @@ INSTANTIATE_TEST_SUITE_P(
         PanelFormCase{"two_zips", R"({"extensions": ".zip,.zip"})", {u"zip"_s, u"zip"_s}, false}),
     ParamName());
 
-TEST_F(QueueTest, PanelFailingAddsALine)
+TEST_F(BatchTest, PanelFailingAddsALine)
 {
     seedEarlierLine();
     panel->fail = true;
@@ -630,7 +630,7 @@ TEST_F(QueueTest, PanelFailingAddsALine)
               (QStringList{earlier, u"Não foi possível abrir o seletor de arquivos."_s}));
 }
 
-TEST_F(QueueTest, NoTargetMeansNothingHappens)
+TEST_F(BatchTest, NoTargetMeansNothingHappens)
 {
     seedEarlierLine();
     screen->host().disconnect();
@@ -645,7 +645,7 @@ TEST_F(QueueTest, NoTargetMeansNothingHappens)
 
 // A programming error is never a line: from a drop it reaches the one
 // application-wide handler, after access is stopped and the batch ended.
-TEST_F(QueueTest, ProgrammingErrorFromADropReachesTheHandler)
+TEST_F(BatchTest, ProgrammingErrorFromADropReachesTheHandler)
 {
     std::exception_ptr caught;
     setUncaughtHandler([&caught](std::exception_ptr failure) { caught = failure; });
@@ -662,7 +662,7 @@ TEST_F(QueueTest, ProgrammingErrorFromADropReachesTheHandler)
     EXPECT_EQ(endpoint.requests(), 0);
 }
 
-TEST_F(QueueTest, ProgrammingErrorFromThePanelPassesOnAfterPickingEnds)
+TEST_F(BatchTest, ProgrammingErrorFromThePanelPassesOnAfterPickingEnds)
 {
     panel->answer = {makeFile(u"a.mp3"_s)};
     opener = [](const QString&) -> std::shared_ptr<ChunkSource> {
@@ -681,16 +681,16 @@ TEST_F(QueueTest, ProgrammingErrorFromThePanelPassesOnAfterPickingEnds)
 // A panel that was never installed is a wiring mistake, not something the
 // user can act on: it reaches the application-wide handler and never reads
 // as "Não foi possível abrir o seletor de arquivos.".
-class QueueWithoutPanel : public QueueTest {
+class BatchWithoutPanel : public BatchTest {
 protected:
     void SetUp() override
     {
         panel = nullptr;
-        QueueTest::SetUp();
+        BatchTest::SetUp();
     }
 };
 
-TEST_F(QueueWithoutPanel, MissingPanelReachesTheHandlerAndAddsNoLine)
+TEST_F(BatchWithoutPanel, MissingPanelReachesTheHandlerAndAddsNoLine)
 {
     std::exception_ptr failure;
     setUncaughtHandler([&failure](std::exception_ptr caught) { failure = caught; });
@@ -707,7 +707,7 @@ namespace {
 
 // What a batch leaves to send again: every file that did not arrive, in
 // the batch's order, but none the destination's own rules refuse.
-TEST_F(QueueTest, FilesNotSentAreKeptInOrderAndRulesRefusalsLeftOut)
+TEST_F(BatchTest, FilesNotSentAreKeptInOrderAndRulesRefusalsLeftOut)
 {
     endpoint.script(1, {507, "Sem espaço"});
     QList<DroppedItem> items = filesNamed({u"a.mp3"_s, u"b.txt"_s});
@@ -730,7 +730,7 @@ TEST_F(QueueTest, FilesNotSentAreKeptInOrderAndRulesRefusalsLeftOut)
 
 // Cancel during the first of three: all three go again in one press, and
 // a batch that sends them all leaves nothing behind.
-TEST_F(QueueTest, RetryAfterACancelSendsExactlyTheFilesNotSent)
+TEST_F(BatchTest, RetryAfterACancelSendsExactlyTheFilesNotSent)
 {
     opener = stallOnly(u"a.mp3"_s, 1);
     auto items = filesNamed({u"b.mp3"_s, u"c.mp3"_s});
@@ -756,7 +756,7 @@ TEST_F(QueueTest, RetryAfterACancelSendsExactlyTheFilesNotSent)
 
 // The phone drops off mid-batch and comes back with a new target: the
 // retry goes to the destination current at the press.
-TEST_F(QueueTest, RetryGoesToTheDestinationCurrentAtThePress)
+TEST_F(BatchTest, RetryGoesToTheDestinationCurrentAtThePress)
 {
     endpoint.script(0, {200, "ok", true});
     drop(filesNamed({u"a.mp3"_s, u"b.mp3"_s, u"c.mp3"_s}));
@@ -783,7 +783,7 @@ TEST_F(QueueTest, RetryGoesToTheDestinationCurrentAtThePress)
 // A phone that takes every byte and never answers: after 30 s the wait is
 // counted and can be stopped; the file is then not sent, without being
 // called cancelled, and the batch stops there.
-TEST_F(QueueTest, AReplyThatNeverComesCanBeLeftAfterThirtySeconds)
+TEST_F(BatchTest, AReplyThatNeverComesCanBeLeftAfterThirtySeconds)
 {
     endpoint.script(0, {200, "ok", true});
     drop(filesNamed({u"a.mp3"_s, u"b.mp3"_s}));
@@ -813,7 +813,7 @@ TEST_F(QueueTest, AReplyThatNeverComesCanBeLeftAfterThirtySeconds)
 
 // The last file's silent reply, which cancel may not touch before, can be
 // left once the wait is long.
-TEST_F(QueueTest, StopWaitingFreesTheLastFile)
+TEST_F(BatchTest, StopWaitingFreesTheLastFile)
 {
     endpoint.script(0, {200, "ok", true});
     drop(filesNamed({u"a.mp3"_s}));
@@ -833,7 +833,7 @@ TEST_F(QueueTest, StopWaitingFreesTheLastFile)
 // A batch cancelled on its first file leaves to send again the files it
 // never reached, but not those the destination's rules would refuse: an
 // extension it does not take, a length over its 1 MB limit.
-TEST_F(QueueTest, FilesNeverReachedThatTheRulesRefuseAreNotOfferedAgain)
+TEST_F(BatchTest, FilesNeverReachedThatTheRulesRefuseAreNotOfferedAgain)
 {
     opener = stallOnly(u"a.mp3"_s, 1);
     QList<DroppedItem> items;
@@ -853,7 +853,7 @@ TEST_F(QueueTest, FilesNeverReachedThatTheRulesRefuseAreNotOfferedAgain)
 
 // Stopping the wait belongs to the file it ended: the next batch's failure
 // reads as its own, not as a missing confirmation.
-TEST_F(QueueTest, AStopOfWaitingIsForgottenByTheNextBatch)
+TEST_F(BatchTest, AStopOfWaitingIsForgottenByTheNextBatch)
 {
     endpoint.script(0, {200, "ok", true});
     endpoint.script(1, {500, "Biblioteca cheia.", false});
@@ -875,7 +875,7 @@ namespace {
 // A batch of several files shows how far the whole of it is: the file of
 // files, and its bytes done (the files before and the current one so far)
 // of the sum of every file's length.
-TEST_F(QueueTest, ABatchLineCountsTheWholeBatch)
+TEST_F(BatchTest, ABatchLineCountsTheWholeBatch)
 {
     opener = stallOnly(u"b.mp3"_s, 4);
     QList<DroppedItem> items;
@@ -902,7 +902,7 @@ QString lastPart(const std::optional<QString>& line)
 // extension it does not take) get their lines in order but are no part of
 // the batch line; and on the last file the batch's time left is the
 // file's, since both come from one rate.
-TEST_F(QueueTest, TheBatchLineCountsWhatWillGoAndAgreesWithTheLastFile)
+TEST_F(BatchTest, TheBatchLineCountsWhatWillGoAndAgreesWithTheLastFile)
 {
     // Each byte read moves the clock by 10 ms: 100 B/s.
     opener = [this](const QString& path) -> std::shared_ptr<ChunkSource> {
@@ -943,7 +943,7 @@ namespace {
 
 // A dropped file keeps its bookmark for the retry, and each attempt opens
 // and closes its own access to it.
-TEST_F(QueueTest, ARetryOpensTheDroppedFilesAccessAgain)
+TEST_F(BatchTest, ARetryOpensTheDroppedFilesAccessAgain)
 {
     int opened = 0;
     opener = [&opened](const QString& path) -> std::shared_ptr<ChunkSource> {
@@ -970,7 +970,7 @@ namespace {
 
 // A name that is not UTF-8 is opened by the bytes the system gave, and
 // shown and sent with U+FFFD in place of its bad byte.
-TEST_F(QueueTest, ANameThatIsNotUtf8StillSends)
+TEST_F(BatchTest, ANameThatIsNotUtf8StillSends)
 {
     const QByteArray native = QFile::encodeName(folder.path()) + "/caf\xe9.mp3";
     FILE* file = std::fopen(native.constData(), "wb");
@@ -1001,7 +1001,7 @@ struct DisconnectCase {
     bool duringBatch;
 };
 
-class Disconnect : public QueueTest, public ::testing::WithParamInterface<DisconnectCase> {};
+class Disconnect : public BatchTest, public ::testing::WithParamInterface<DisconnectCase> {};
 
 TEST_P(Disconnect, EndsTheConnectionOnlyWithoutABatch)
 {
