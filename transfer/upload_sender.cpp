@@ -1,6 +1,7 @@
 // One file, one HTTP request on a connection of its own.
 #include "upload_sender.h"
 
+#include "after_cleanup.h"
 #include "chunk_reader.h"
 #include "failures.h"
 #include "http_client.h"
@@ -131,6 +132,20 @@ QCoro::Task<QString> transfer(const Upload& upload)
     co_return text;
 }
 
+// Whatever breaks after a cancel is the cancel's doing. Programming errors
+// pass through unchanged.
+QCoro::Task<QString> transferOrCancelled(const Upload& upload)
+{
+    try {
+        QCoro::Task<QString> sending = transfer(upload);
+        co_return co_await std::move(sending);
+    } catch (const ExpectedFailure&) {
+        if (!upload.cancellation.cancelled)
+            throw;
+    }
+    std::rethrow_exception(UploadCancelled::instance());
+}
+
 } // namespace
 
 UploadSender::UploadSender(TransferTimeouts timeouts, IsCurrent isCurrent)
@@ -165,30 +180,25 @@ QCoro::Task<QString> UploadSender::send(std::shared_ptr<const Destination> desti
     const Upload upload{_isCurrent, destination, name,
                         length,     reader,      *cancellation,
                         progress,   *client,     _timeouts.replyHead};
-    std::exception_ptr failure;
-    QString result;
-    try {
-        result = co_await transfer(upload);
-    } catch (const ExpectedFailure&) {
-        // Whatever breaks after a cancel is the cancel's doing.
-        failure = cancellation->cancelled ? UploadCancelled::instance() : std::current_exception();
-    } catch (...) {
-        // Programming errors pass through unchanged, after the clean-up.
-        failure = std::current_exception();
-    }
+    QCoro::Task<QString> sending =
+        afterCleanup(transferOrCancelled(upload),
+                     [this, client, &reader, cancellation](const std::exception_ptr& failure) {
+                         return _release(client, reader, *cancellation, failure != nullptr);
+                     });
+    co_return co_await std::move(sending);
+}
 
-    if (failure || cancellation->client == client) {
-        cancellation->client = nullptr;
-        cancellation->chunks = nullptr;
+QCoro::Task<> UploadSender::_release(HttpClient* client, ChunkReader& reader,
+                                     UploadCancellation& cancellation, bool failed)
+{
+    if (failed || cancellation.client == client) {
+        cancellation.client = nullptr;
+        cancellation.chunks = nullptr;
     }
     _clients.erase(client);
     client->forceClose();
     co_await reader.cancelAndWait();
     client->deleteLater();
-
-    if (failure)
-        std::rethrow_exception(failure);
-    co_return result;
 }
 
 void UploadSender::abortAll()

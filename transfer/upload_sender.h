@@ -10,6 +10,7 @@
 #include <set>
 
 class ChunkSource;
+class ChunkReader;
 class HttpClient;
 class UploadCancellation;
 
@@ -37,6 +38,11 @@ public:
     void abortAll();
 
 private:
+    // Ends one upload's hold on its client and reader, whatever its outcome:
+    // nothing awaits the client any more when it goes.
+    QCoro::Task<> _release(HttpClient* client, ChunkReader& reader,
+                           UploadCancellation& cancellation, bool failed);
+
     TransferTimeouts _timeouts;
     IsCurrent _isCurrent;
     std::set<HttpClient*> _clients;
