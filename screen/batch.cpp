@@ -59,7 +59,7 @@ BatchSnapshot Batch::snapshot() const
 {
     BatchSnapshot shot;
     shot.running = running();
-    shot.cancelled = _cancellation && _cancellation->cancelled;
+    shot.cancelAsked = _cancellation && _cancellation->cancelled;
     shot.cancelRemaining = _cancelRemaining;
     shot.currentFile = _currentFile;
     shot.currentIndex = _currentIndex;
@@ -375,7 +375,8 @@ void Batch::_end(Run& run, bool told)
     _stopFigures();
     _figuresTick.stop();
     run.summary.notSent += run.files.size() - run.attempted;
-    run.summary.cancelled = (run.cancellation->cancelled && !_stoppedWaiting) || _cancelRemaining;
+    run.summary.cancelledByUser =
+        (run.cancellation->cancelled && !_stoppedWaiting) || _cancelRemaining;
     // Files the batch never reached go again, but not those the
     // destination's rules refuse: their lengths came with the batch line's.
     for (qsizetype i = run.attempted; i < run.files.size(); ++i) {

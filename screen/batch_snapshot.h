@@ -13,8 +13,9 @@
 struct BatchSnapshot {
     // A batch runs: from its start to the end of its last step.
     bool running = false;
-    // Its cancellation was asked (by the user below 100 %, or by dispose).
-    bool cancelled = false;
+    // Its cancellation was asked (by the user below 100 %, by stopping the
+    // wait for a reply, or by dispose): the upload in flight is being ended.
+    bool cancelAsked = false;
     // The user asked to stop after the file whose reply is awaited.
     bool cancelRemaining = false;
     QString currentFile;
@@ -86,7 +87,7 @@ struct BatchSnapshot {
     // is offered under its own name, never as a cancel.
     bool cancelAllowed() const
     {
-        if (!running || cancelled)
+        if (!running || cancelAsked)
             return false;
         if (stopWaitingAllowed())
             return true;

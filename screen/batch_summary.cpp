@@ -6,7 +6,7 @@ using namespace Qt::Literals::StringLiterals;
 
 QString BatchSummary::title() const
 {
-    return cancelled ? u"Envio cancelado"_s : u"Envio concluído"_s;
+    return cancelledByUser ? u"Envio cancelado"_s : u"Envio concluído"_s;
 }
 
 QString BatchSummary::body() const

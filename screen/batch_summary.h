@@ -12,8 +12,9 @@ struct BatchSummary {
     int failed = 0;
     // Files never finished: cancelled, or left when the batch stopped.
     int notSent = 0;
-    // The user cancelled the batch.
-    bool cancelled = false;
+    // The user cancelled the batch, or the files after the current one; a
+    // stop of the wait for a reply is no cancel.
+    bool cancelledByUser = false;
 
     // A batch of no files tells nobody.
     bool worthTelling() const { return sent + failed + notSent > 0; }

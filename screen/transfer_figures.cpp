@@ -116,7 +116,7 @@ qint64 TransferFigures::_windowEnd(qint64 now) const
 
 bool TransferFigures::_measuredLongEnough(qint64 now) const
 {
-    return _firstBytesMs && now - *_firstBytesMs >= settleMs;
+    return _firstBytesMs && now - *_firstBytesMs >= figuresAfterMs;
 }
 
 std::optional<double> TransferFigures::speed() const
@@ -139,7 +139,7 @@ TransferFigures::Settled TransferFigures::_settledTo(qint64 atMs) const
     if (atMs <= _settledAtMs)
         return _settled;
     const double span = double(atMs - _settledAtMs);
-    const double keep = std::exp(-span / double(settlingMs));
+    const double keep = std::exp(-span / double(speedTimeConstantMs));
     const double rate = double(_streamSent() - _settledSent) * 1000.0 / span;
     // A burst after a gap weighs as its bytes spread over the gap, so a
     // link that acknowledges in bursts settles at its mean rate.

@@ -42,10 +42,10 @@ public:
     // exp(-1/10) of the next, so a burst or a gap of a second moves it by
     // a tenth of its size, and a lasting change of rate shows fully within
     // half a minute.
-    static constexpr qint64 settlingMs = 10000;
+    static constexpr qint64 speedTimeConstantMs = 10000;
     // Speed and time left need this much data, from the first report with
     // bytes, before they mean anything.
-    static constexpr qint64 settleMs = 1000;
+    static constexpr qint64 figuresAfterMs = 1000;
     // The shown time left counts down by the clock and is pulled towards
     // each new estimate with this time constant, never faster than it
     // counts, so the noise of a steady link never makes it go up.
@@ -75,7 +75,7 @@ public:
     // without a byte beyond that.
     std::optional<double> speed() const;
     // Bytes per second averaged over the whole file so far, recent seconds
-    // weighing most (time constant `settlingMs`); in a stall the silence
+    // weighing most (time constant `speedTimeConstantMs`); in a stall the silence
     // counts as nothing sent. Known from the same second as `speed`.
     // Steady enough to divide a batch's remaining bytes by.
     std::optional<double> settledSpeed() const;

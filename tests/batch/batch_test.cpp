@@ -154,7 +154,7 @@ TEST_F(BatchTest, CancelAt40PercentOfTheSecondStopsTheBatch)
     ASSERT_TRUE(spinUntil([&] { return batch().currentIndex == 2 && batch().percent == 40; }));
     EXPECT_TRUE(batch().cancelAllowed());
     screen->state->cancelPressed();
-    EXPECT_TRUE(batch().cancelled);
+    EXPECT_TRUE(batch().cancelAsked);
     EXPECT_FALSE(batch().cancelAllowed());
     ASSERT_TRUE(batchEnds());
     EXPECT_EQ(batch().log, (QStringList{u"a.mp3 · ok"_s, u"b.mp3 · Envio cancelado."_s}));
@@ -171,7 +171,7 @@ TEST_F(BatchTest, CancelAt100PercentOfTheSecondFinishesItAndSendsNoMore)
     EXPECT_TRUE(batch().cancelAllowed());
     screen->state->cancelPressed();
     EXPECT_TRUE(batch().cancelRemaining);
-    EXPECT_FALSE(batch().cancelled);
+    EXPECT_FALSE(batch().cancelAsked);
     EXPECT_FALSE(batch().cancelAllowed());
     endpoint.release();
     ASSERT_TRUE(batchEnds());
@@ -192,7 +192,7 @@ TEST_F(BatchTest, CancelPressedAt100PercentOfTheLastFileChangesNothing)
     EXPECT_FALSE(batch().cancelAllowed());
     screen->state->cancelPressed();
     EXPECT_FALSE(batch().cancelRemaining);
-    EXPECT_FALSE(batch().cancelled);
+    EXPECT_FALSE(batch().cancelAsked);
     endpoint.release();
     ASSERT_TRUE(batchEnds());
     EXPECT_EQ(batch().log, (QStringList{u"a.mp3 · ok"_s, u"b.mp3 · guardado"_s}));
@@ -559,7 +559,7 @@ TEST_F(BatchTest, DisposedDuringABatchChangesNothingAndStillStopsAccess)
     EXPECT_EQ(batch().log, log);
     EXPECT_EQ(batch().percent, percent);
     EXPECT_TRUE(batch().running); // no state change ended the batch
-    EXPECT_TRUE(batch().cancelled);
+    EXPECT_TRUE(batch().cancelAsked);
     EXPECT_EQ(screen->state->builds(), builds);
     EXPECT_EQ(endpoint.requests(), 1);
 }
@@ -820,7 +820,7 @@ TEST_F(BatchTest, StopWaitingFreesTheLastFile)
     ASSERT_TRUE(spinUntil([&] { return endpoint.held() == 1 && batch().percent == 100; }));
     EXPECT_FALSE(batch().cancelAllowed());
     screen->state->cancelPressed();
-    EXPECT_FALSE(batch().cancelled);
+    EXPECT_FALSE(batch().cancelAsked);
     nowMs += 30'000;
     EXPECT_TRUE(batch().cancelAllowed());
     screen->state->cancelPressed();

@@ -109,7 +109,7 @@ TEST_P(EveryEnd, LetsSleepGoAndTellsTheSummary)
     EXPECT_EQ(got.sent, c.told->sent);
     EXPECT_EQ(got.failed, c.told->failed);
     EXPECT_EQ(got.notSent, c.told->notSent);
-    EXPECT_EQ(got.cancelled, c.told->cancelled);
+    EXPECT_EQ(got.cancelledByUser, c.told->cancelledByUser);
 }
 
 INSTANTIATE_TEST_SUITE_P(

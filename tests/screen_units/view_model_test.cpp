@@ -74,7 +74,7 @@ BatchSnapshot waited(BatchSnapshot batch, qint64 ms)
 
 BatchSnapshot cancelled(BatchSnapshot batch)
 {
-    batch.cancelled = true;
+    batch.cancelAsked = true;
     return batch;
 }
 

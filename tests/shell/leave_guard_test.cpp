@@ -145,7 +145,7 @@ TEST_F(LeaveGuardTest, LeavingCancelsTheBatchAndClosesTheWindow)
     button(u"Sair e cancelar"_s)->click();
     ASSERT_TRUE(spinUntil([&] { return guarded.isNull(); }));
     EXPECT_FALSE(state->alive());
-    EXPECT_TRUE(state->batch().cancelled);
+    EXPECT_TRUE(state->batch().cancelAsked);
     EXPECT_TRUE(phone.waitForClose());
     EXPECT_TRUE(ScriptedPhone::portRefuses(controlPort));
 }

@@ -81,7 +81,7 @@ TEST_F(Shell, SendPageStartsItsStateAndDisposesItOnDestruction)
     EXPECT_FALSE(announcement.error);
     EXPECT_FALSE(fresh->flags().picking || fresh->flags().dragging);
     const BatchSnapshot batch = fresh->batch();
-    EXPECT_FALSE(batch.running || batch.cancelled || batch.cancelRemaining);
+    EXPECT_FALSE(batch.running || batch.cancelAsked || batch.cancelRemaining);
     EXPECT_TRUE(batch.currentFile.isEmpty());
     EXPECT_EQ(batch.currentIndex + batch.totalFiles + batch.percent, 0);
     EXPECT_FALSE(batch.figures);
