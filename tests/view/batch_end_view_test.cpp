@@ -1,6 +1,7 @@
 // The end of a batch in the view, fed literal models: which lines report a
 // success, the files not sent with their button, the long wait's line and
 // label, the batch line, and where the focus goes when the progress hides.
+#include "param_name.h"
 #include "qt_print.h"
 #include "screen_scenario.h"
 #include "send_page_view.h"
@@ -126,8 +127,9 @@ TEST(BatchEndView, TheBatchLineShowsUnderTheFiguresWhileItIsGiven)
 }
 
 struct FocusCase {
+    // The control that ends with the focus, by its object name.
+    const char* label;
     bool selectEnabled;
-    const char* focused;
 };
 
 class FocusAfterTheBatch : public ::testing::TestWithParam<FocusCase> {};
@@ -153,13 +155,13 @@ TEST_P(FocusAfterTheBatch, GoesToTheNextControl)
     ended.dropEnabled = GetParam().selectEnabled;
     view.apply(ended);
     ASSERT_NE(QApplication::focusWidget(), nullptr);
-    EXPECT_EQ(QApplication::focusWidget()->objectName(), QString::fromUtf8(GetParam().focused));
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QString::fromUtf8(GetParam().label));
 }
 
 INSTANTIATE_TEST_SUITE_P(Controls, FocusAfterTheBatch,
-                         ::testing::Values(FocusCase{true, "selectButton"},
-                                           FocusCase{false, "retryButton"}),
-                         [](const auto& info) { return std::string(info.param.focused); });
+                         ::testing::Values(FocusCase{"selectButton", true},
+                                           FocusCase{"retryButton", false}),
+                         ParamName());
 
 // Where the focus goes when a batch, or a walk of dropped folders, starts,
 // and when "Desconectar" goes: from a control the change disables or hides,
