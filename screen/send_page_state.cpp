@@ -124,7 +124,6 @@ void SendPageState::build()
 {
     if (!_apply)
         return;
-    ++_builds;
     _apply(viewModel());
 }
 

@@ -73,7 +73,6 @@ public:
     void build();
     // Asks for a build on the next turn of the event loop; coalesced.
     void requestRedraw();
-    int builds() const { return _builds; }
     SendPageViewModel viewModel() const;
 
     // The user's actions, as the view reports them. Each tests its control's
@@ -123,7 +122,6 @@ private:
     std::unique_ptr<DropGathering> _gathering;
     bool _mounted = false;
     bool _redrawPending = false;
-    int _builds = 0;
     ApplyView _apply;
     // The context of the coalesced redraw's timer.
     QObject _redrawContext;

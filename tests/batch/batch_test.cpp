@@ -416,7 +416,9 @@ TEST_F(BatchTest, ProgressOfAThreeByteFileIs33_66_100)
 TEST_F(BatchTest, ProgressRedrawsAtMostOncePerWholePercent)
 {
     std::set<int> drawn;
-    screen->state->attachView([&drawn](const SendPageViewModel& model) {
+    int built = 0;
+    screen->state->attachView([&drawn, &built](const SendPageViewModel& model) {
+        ++built;
         if (model.progressVisible)
             drawn.insert(model.percent);
     });
@@ -427,7 +429,7 @@ TEST_F(BatchTest, ProgressRedrawsAtMostOncePerWholePercent)
         source->onRead([&reads] { ++reads; });
         return source;
     };
-    const int before = screen->state->builds();
+    const int before = built;
     QElapsedTimer elapsed;
     elapsed.start();
     drop(filesNamed({u"long.mp3"_s}, 1000));
@@ -436,7 +438,7 @@ TEST_F(BatchTest, ProgressRedrawsAtMostOncePerWholePercent)
     const int ticks = int(elapsed.elapsed() / Batch::figuresTickMs) + 1;
     spinFor(20ms);
     EXPECT_GE(reads, 1000);
-    const int builds = screen->state->builds() - before;
+    const int builds = built - before;
     // The percentages, the batch start, the figures' start and first
     // report, the line, the end.
     EXPECT_LE(builds, 101 + 5 + ticks);
@@ -449,20 +451,21 @@ TEST_F(BatchTest, ProgressRedrawsAtMostOncePerWholePercent)
 // 3 s of that clock.
 TEST_F(BatchTest, FiguresRedrawAFewTimesASecondWhateverTheReports)
 {
-    screen->state->attachView([](const SendPageViewModel&) {});
+    int built = 0;
+    screen->state->attachView([&built](const SendPageViewModel&) { ++built; });
     screen->state->build();
     opener = [this](const QString& path) -> std::shared_ptr<ChunkSource> {
         auto source = ScriptedChunkSource::slicesOf(path, 1);
         source->onRead([this] { nowMs += 3; });
         return source;
     };
-    const int before = screen->state->builds();
+    const int before = built;
     QElapsedTimer wall;
     wall.start();
     drop({DroppedItem{makeFile(u"many.mp3"_s, 1000), false, std::nullopt}});
     ASSERT_TRUE(batchEnds());
     spinFor(20ms);
-    const int builds = screen->state->builds() - before;
+    const int builds = built - before;
     // Percent steps, the batch's own changes, the figures (one per 250 ms
     // of 3 s, and the first report) and the stall timer's ticks of real time.
     const qint64 ticks = wall.elapsed() / Batch::figuresTickMs + 1;
@@ -545,13 +548,15 @@ TEST_F(BatchTest, PickedFilesNeverAskForBookmarkAccess)
 
 TEST_F(BatchTest, DisposedDuringABatchChangesNothingAndStillStopsAccess)
 {
+    int built = 0;
+    screen->state->attachView([&built](const SendPageViewModel&) { ++built; });
     endpoint.script(0, {200, "ok", true});
     drop({DroppedItem{makeFile(u"a.mp3"_s), false, QByteArray("bookmark")},
           DroppedItem{makeFile(u"b.mp3"_s), false, std::nullopt}});
     ASSERT_TRUE(spinUntil([&] { return endpoint.held() == 1; }));
     const QStringList log = batch().log;
     const qint64 percent = batch().percent;
-    const int builds = screen->state->builds();
+    const int builds = built;
     screen->state->dispose();
     ASSERT_TRUE(spinUntil([&] { return bookmarks->stops == 1; }));
     // What the batch does after the last stop of access must change nothing.
@@ -560,7 +565,7 @@ TEST_F(BatchTest, DisposedDuringABatchChangesNothingAndStillStopsAccess)
     EXPECT_EQ(batch().percent, percent);
     EXPECT_TRUE(batch().running); // no state change ended the batch
     EXPECT_TRUE(batch().cancelAsked);
-    EXPECT_EQ(screen->state->builds(), builds);
+    EXPECT_EQ(built, builds);
     EXPECT_EQ(endpoint.requests(), 1);
 }
 

@@ -198,7 +198,7 @@ TEST_P(DisposedDuringRename, EndsQuietlyAndStopsWhatItMade)
     const qsizetype before = script->journal.size();
     script->clash();
     ASSERT_TRUE(spinUntil([&] { return script->pending == 1; }));
-    const int builds = state->builds();
+    const int builds = int(frames.size());
     state->dispose();
     script->release(Op(c.heldOp));
     ASSERT_TRUE(spinUntil([&] { return script->pending == 0; }));
@@ -212,7 +212,7 @@ TEST_P(DisposedDuringRename, EndsQuietlyAndStopsWhatItMade)
     EXPECT_FALSE(state->announcement().error);
     EXPECT_TRUE(ScriptedPhone::portRefuses(createdPorts().last()));
     spinFor(std::chrono::milliseconds(20));
-    EXPECT_EQ(state->builds(), builds) << "a disposed screen was redrawn";
+    EXPECT_EQ(int(frames.size()), builds) << "a disposed screen was redrawn";
 }
 
 INSTANTIATE_TEST_SUITE_P(

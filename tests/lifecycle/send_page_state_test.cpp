@@ -18,6 +18,9 @@ namespace {
 // Starts the state with a seeded draw, and reads the broadcaster's journal.
 class Lifecycle : public ScriptedBroadcastTest {
 protected:
+    // The builds the view was given.
+    int built = 0;
+
     void start(quint32 draw = 427, bool withBroadcaster = true)
     {
         SendPageState::Options options;
@@ -33,7 +36,7 @@ protected:
         if (!withBroadcaster)
             given.broadcaster = nullptr;
         state = SendPageState::create(std::move(given), options);
-        state->attachView([](const SendPageViewModel&) {});
+        state->attachView([this](const SendPageViewModel&) { ++built; });
         state->initState();
     }
 
@@ -71,9 +74,9 @@ TEST_F(Lifecycle, AnnouncesNameTypeAndControlPort)
     ScriptedPhone phone;
     ASSERT_TRUE(phone.connectTo(port));
     EXPECT_EQ(phone.readAtLeast(3), QByteArray("OK\n"));
-    const int before = state->builds();
+    const int before = built;
     phone.sendLine(ScriptedPhone::idleLine("Pixel 8"));
-    ASSERT_TRUE(spinUntil([&] { return state->builds() > before; }));
+    ASSERT_TRUE(spinUntil([&] { return built > before; }));
     EXPECT_EQ(state->host()->device(), std::optional<QString>(u"Pixel 8"_s));
     EXPECT_FALSE(state->announcement().announced);
 
@@ -105,7 +108,7 @@ TEST_P(DisposedDuring, EndsQuietlyAndStopsWhatWasInitialised)
     if (c.heldOp >= 0) {
         ASSERT_TRUE(waitPending());
     }
-    const int builds = state->builds();
+    const int builds = built;
     state->dispose();
     if (c.heldOp >= 0)
         script->release(Op(c.heldOp));
@@ -120,7 +123,7 @@ TEST_P(DisposedDuring, EndsQuietlyAndStopsWhatWasInitialised)
     // Nothing listens on the port announced, if listen got as far.
     EXPECT_TRUE(c.heldOp < 0 || ScriptedPhone::portRefuses(announcedPort()));
     spinFor(std::chrono::milliseconds(20));
-    EXPECT_EQ(state->builds(), builds) << "a disposed screen was redrawn";
+    EXPECT_EQ(built, builds) << "a disposed screen was redrawn";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DisposedDuring,
@@ -206,10 +209,10 @@ TEST_F(Lifecycle, ChangeCallbackAfterDisposeDoesNothing)
     ASSERT_TRUE(onChanged);
     state->dispose();
     spinFor(std::chrono::milliseconds(20));
-    const int builds = state->builds();
+    const int builds = built;
     onChanged();
     spinFor(std::chrono::milliseconds(20));
-    EXPECT_EQ(state->builds(), builds);
+    EXPECT_EQ(built, builds);
 
     // Nor once the state itself is gone.
     ASSERT_TRUE(endScreen(state));
@@ -222,11 +225,11 @@ TEST_F(Lifecycle, RedrawRequestsCoalesceToOneBuildPerTurn)
     start();
     ASSERT_TRUE(spinUntil([&] { return state->announcement().announced; }));
     spinFor(std::chrono::milliseconds(20));
-    const int builds = state->builds();
+    const int builds = built;
     for (int i = 0; i < 5; ++i)
         onChanged();
     spinFor(std::chrono::milliseconds(20));
-    EXPECT_EQ(state->builds(), builds + 1);
+    EXPECT_EQ(built, builds + 1);
 }
 
 struct NameCase {

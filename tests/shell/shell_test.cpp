@@ -1,5 +1,6 @@
 #include "app_main.h"
 #include "captured_stderr.h"
+#include "elided_label.h"
 #include "fake_broadcaster.h"
 #include "param_name.h"
 #include "platform_services.h"
@@ -66,7 +67,10 @@ TEST_F(Shell, SendPageStartsItsStateAndDisposesItOnDestruction)
     auto page = std::make_unique<SendPage>(pageServices());
     std::shared_ptr<SendPageState> state = page->state();
     EXPECT_TRUE(state->alive());
-    EXPECT_GE(state->builds(), 1) << "the first build follows initState";
+    // The first build follows initState: the first frame has the name.
+    const auto* name = page->view()->findChild<ElidedLabel*>(u"name"_s);
+    ASSERT_NE(name, nullptr);
+    EXPECT_TRUE(name->fullText().startsWith(u"Mac "_s));
     EXPECT_TRUE(state->announcement().name.startsWith(u"Mac "_s));
     ASSERT_TRUE(spinUntil([&] { return state->announcement().announced; }));
 

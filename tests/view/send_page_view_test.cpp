@@ -778,15 +778,15 @@ TEST(View, RedrawRequestsAreCoalesced)
 {
     ScreenHarness screen;
     ASSERT_TRUE(screen.started);
-    SendPageView view;
-    SendPage::bind(view, screen.state);
+    int built = 0;
+    screen.state->attachView([&built](const SendPageViewModel&) { ++built; });
     spinFor(std::chrono::milliseconds(20));
-    const int before = screen.state->builds();
+    const int before = built;
     for (int i = 0; i < 10; ++i)
         screen.state->requestRedraw();
-    ASSERT_TRUE(spinUntil([&] { return screen.state->builds() > before; }));
+    ASSERT_TRUE(spinUntil([&] { return built > before; }));
     spinFor(std::chrono::milliseconds(20));
-    EXPECT_EQ(screen.state->builds(), before + 1);
+    EXPECT_EQ(built, before + 1);
 }
 
 } // namespace
