@@ -458,12 +458,16 @@ def start_desktop(processes, work) -> dict:
     this process too, for pyatspi."""
     # A display of its own. X clients reach it through an abstract socket,
     # which belongs to this network namespace: every client runs here too.
+    # -nolisten unix: no socket file either, which is shared by every
+    # namespace. Another test's server on the same display number would
+    # lose its socket file to this one, and its clients would come here.
     # -noreset: by default the server resets when its last client leaves (the
     # accessibility launcher is one), and a client that connects meanwhile,
     # as the application may, is refused.
     read_end, write_end = os.pipe()
-    processes.start(["Xvfb", "-displayfd", str(write_end), "-noreset", "-nolisten", "tcp", "-screen", "0",
-                     "1280x900x24"], pass_fds=[write_end], stderr=open(os.path.join(work, "xvfb.log"), "w"))
+    processes.start(["Xvfb", "-displayfd", str(write_end), "-noreset", "-nolisten", "tcp",
+                     "-nolisten", "unix", "-screen", "0", "1280x900x24"], pass_fds=[write_end],
+                    stderr=open(os.path.join(work, "xvfb.log"), "w"))
     os.close(write_end)
     number = b""
     deadline = time.monotonic() + 15
