@@ -172,9 +172,11 @@ def journey(processes, exe, shots, work, ns_peer, addr_peer, drag_source) -> int
     if left < 0:
         raise Failure(f"no room for the drag source beside the window ({geometry!r})")
     top = int(geometry["Y"]) + 40
+    # Its side of the XDND exchange goes to its stderr, shown on a failure.
     source = processes.start([drag_source, str(left), str(top),
                               os.path.join(files_dir, FOLDER)],
-                             env=env, stdout=subprocess.PIPE,
+                             env=dict(env, QT_LOGGING_RULES="qt.qpa.xdnd=true"),
+                             stdout=subprocess.PIPE,
                              stderr=open(os.path.join(work, "drag_source.stderr"), "w"))
     ready = read_line(source, 15).split()
     if ready[0] != "ready":
