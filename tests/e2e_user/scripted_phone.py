@@ -44,6 +44,8 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "e2e"))
 from phone_wire import NAME, SERVICE_TYPE, read_greeting  # noqa: E402
 
 MAX_BYTES = 16 << 20
+# The text of every 2xx answer, also reported with each upload.
+REPLY = "Recebido"
 SLOW_PIECE = 64 * 1024
 SLOW_PAUSE = 0.15
 # A hold that nobody releases ends on its own, so a journey that failed
@@ -212,7 +214,7 @@ def make_handler(phone: Phone):
                         dropped = True
                     time.sleep(SLOW_PAUSE)
             report("upload", path=self.path, method=self.command,
-                   file_name=self.headers.get("x-file-name"),
+                   file_name=self.headers.get("x-file-name"), reply=REPLY,
                    session=self.headers.get("x-upload-session"),
                    content_length=length, received=received, sha256=digest.hexdigest(),
                    chunked="chunked" in (self.headers.get("Transfer-Encoding") or ""))
@@ -225,7 +227,7 @@ def make_handler(phone: Phone):
                     report("upload_aborted", file_name=file_name)
                     self.close_connection = True
                     return
-            reply = "Recebido".encode("utf-8")
+            reply = REPLY.encode("utf-8")
             self.send_response(200)
             self.send_header("Content-Type", "text/plain; charset=utf-8")
             self.send_header("Content-Length", str(len(reply)))

@@ -84,7 +84,10 @@ def encode_component(name: str) -> str:
 # --- the outer run -----------------------------------------------------------
 
 
-def outer(exe: str, shots: str) -> int:
+def outer(exe: str, shots: str, script: str = os.path.abspath(__file__),
+          extra: tuple = ()) -> int:
+    """Checks the tools, makes the namespaces and runs `script` --inner in
+    the app namespace with the journey's arguments and then `extra`."""
     if os.geteuid() != 0:
         log("SKIPPED: network namespaces and a private avahi-daemon need root")
         return SKIP
@@ -120,8 +123,8 @@ def outer(exe: str, shots: str) -> int:
         subprocess.run([NETNS_ENV, "up", net], check=True, timeout=30)
         env_vars = dict(line.split("=", 1) for line in open(os.path.join(net, "env")).read().split())
         inner_process = subprocess.Popen(
-            [NETNS_ENV, "exec", net, "app", "/usr/bin/python3", os.path.abspath(__file__),
-             "--inner", exe, shots, work, env_vars["NS_PEER"], env_vars["ADDR_PEER"]])
+            [NETNS_ENV, "exec", net, "app", "/usr/bin/python3", script,
+             "--inner", exe, shots, work, env_vars["NS_PEER"], env_vars["ADDR_PEER"], *extra])
         return inner_process.wait(timeout=240)
     except subprocess.TimeoutExpired:
         log("FAIL: the journey did not end within 240 s")
@@ -449,26 +452,22 @@ def inner(exe: str, shots: str, work: str, ns_peer: str, addr_peer: str) -> int:
         processes.end_all()
 
 
-def journey(processes, exe, shots, work, ns_peer, addr_peer, app_err) -> int:
-    run_id = os.path.basename(work)
-    files_dir = os.path.join(work, "files")
-    os.makedirs(files_dir)
-    digests = {}
-    for name, size in list(GOOD_FILES.items()) + [TOO_BIG, SLOW] + \
-            [(n, MAX_BYTES) for n in CANCELLED if n not in GOOD_FILES]:
-        data = os.urandom(size)
-        with open(os.path.join(files_dir, name), "wb") as f:
-            f.write(data)
-        digests[name] = hashlib.sha256(data).hexdigest()
-
+def start_desktop(processes, work) -> dict:
+    """A display, a session bus and the accessibility bus of the run's own;
+    answers the environment of the programs that use them, and sets it in
+    this process too, for pyatspi."""
     # A display of its own. X clients reach it through an abstract socket,
     # which belongs to this network namespace: every client runs here too.
+    # -nolisten unix: no socket file either, which is shared by every
+    # namespace. Another test's server on the same display number would
+    # lose its socket file to this one, and its clients would come here.
     # -noreset: by default the server resets when its last client leaves (the
     # accessibility launcher is one), and a client that connects meanwhile,
     # as the application may, is refused.
     read_end, write_end = os.pipe()
-    processes.start(["Xvfb", "-displayfd", str(write_end), "-noreset", "-nolisten", "tcp", "-screen", "0",
-                     "1280x900x24"], pass_fds=[write_end], stderr=open(os.path.join(work, "xvfb.log"), "w"))
+    processes.start(["Xvfb", "-displayfd", str(write_end), "-noreset", "-nolisten", "tcp",
+                     "-nolisten", "unix", "-screen", "0", "1280x900x24"], pass_fds=[write_end],
+                    stderr=open(os.path.join(work, "xvfb.log"), "w"))
     os.close(write_end)
     number = b""
     deadline = time.monotonic() + 15
@@ -512,6 +511,22 @@ def journey(processes, exe, shots, work, ns_peer, addr_peer, app_err) -> int:
 
     wait_for("the accessibility bus", a11y_bus_ready, 10)
     os.environ.update(env)  # for pyatspi in this process
+    return env
+
+
+def journey(processes, exe, shots, work, ns_peer, addr_peer, app_err) -> int:
+    run_id = os.path.basename(work)
+    files_dir = os.path.join(work, "files")
+    os.makedirs(files_dir)
+    digests = {}
+    for name, size in list(GOOD_FILES.items()) + [TOO_BIG, SLOW] + \
+            [(n, MAX_BYTES) for n in CANCELLED if n not in GOOD_FILES]:
+        data = os.urandom(size)
+        with open(os.path.join(files_dir, name), "wb") as f:
+            f.write(data)
+        digests[name] = hashlib.sha256(data).hexdigest()
+
+    env = start_desktop(processes, work)
 
     def shot(name):
         path = os.path.join(shots, f"{name}.png")
@@ -530,7 +545,7 @@ def journey(processes, exe, shots, work, ns_peer, addr_peer, app_err) -> int:
     app_env.setdefault("UBSAN_OPTIONS", "print_stacktrace=1:halt_on_error=1")
     app = processes.start([exe], env=app_env, stdout=open(os.path.join(work, "app.stdout"), "w"),
                           stderr=open(app_err, "w"))
-    log(f"run {run_id}: application pid {app.pid} on display {display}")
+    log(f"run {run_id}: application pid {app.pid} on display {env['DISPLAY']}")
 
     import pyatspi  # noqa: E402  (needs the buses above)
     screen = Screen(pyatspi)
@@ -1021,7 +1036,7 @@ def journey(processes, exe, shots, work, ns_peer, addr_peer, app_err) -> int:
     # (the test's session bus stands in for it): the window says it cannot
     # announce, and says it as an alert.
     unannounced_err = os.path.join(work, "app-unannounced.stderr")
-    app = processes.start([exe], env=dict(app_env, DBUS_SYSTEM_BUS_ADDRESS=f"unix:path={bus}"),
+    app = processes.start([exe], env=dict(app_env, DBUS_SYSTEM_BUS_ADDRESS=env["DBUS_SESSION_BUS_ADDRESS"]),
                           stdout=subprocess.DEVNULL, stderr=open(unannounced_err, "w"))
     log(f"application pid {app.pid} without a DNS-SD daemon")
 
