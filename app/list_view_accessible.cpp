@@ -1,26 +1,18 @@
 #include "list_view_accessible.h"
 
+#include "inside_combo_box.h"
 #include "list_item_accessible.h"
 
-#include <QComboBox>
 #include <QListView>
 
 namespace {
-
-bool inComboBox(const QObject* object)
-{
-    for (const QObject* above = object->parent(); above; above = above->parent())
-        if (qobject_cast<const QComboBox*>(above))
-            return true;
-    return false;
-}
 
 QAccessibleInterface* create(const QString& className, QObject* object)
 {
     if (className != QLatin1String(QListView::staticMetaObject.className()))
         return nullptr;
     auto* view = qobject_cast<QListView*>(object);
-    if (!view || inComboBox(view))
+    if (!view || insideComboBox(view))
         return nullptr;
     return new ListViewAccessible(view);
 }

@@ -1,28 +1,20 @@
 #include "tree_view_accessible.h"
 
+#include "inside_combo_box.h"
 #include "tree_cell_accessible.h"
 
-#include <QComboBox>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QTreeView>
 
 namespace {
 
-bool inComboBox(const QObject* object)
-{
-    for (const QObject* above = object->parent(); above; above = above->parent())
-        if (qobject_cast<const QComboBox*>(above))
-            return true;
-    return false;
-}
-
 QAccessibleInterface* create(const QString& className, QObject* object)
 {
     if (className != QLatin1String(QTreeView::staticMetaObject.className()))
         return nullptr;
     auto* view = qobject_cast<QTreeView*>(object);
-    if (!view || inComboBox(view))
+    if (!view || insideComboBox(view))
         return nullptr;
     return new TreeViewAccessible(view);
 }
