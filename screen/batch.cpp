@@ -59,7 +59,7 @@ BatchSnapshot Batch::snapshot() const
 {
     BatchSnapshot shot;
     shot.running = running();
-    shot.cancelAsked = _cancellation && _cancellation->cancelled;
+    shot.cancelAsked = _cancellation && _cancellation->cancelled();
     shot.cancelRemaining = _cancelRemaining;
     shot.currentFile = _currentFile;
     shot.currentIndex = _currentIndex;
@@ -296,7 +296,7 @@ QCoro::Task<> Batch::_sendEach(Run& run)
 {
     const FileStep::Parts parts{_link, _services.bookmarks, _services.openFile};
     for (qsizetype i = 0; i < run.files.size() && _changes.alive(); ++i) {
-        if (run.cancellation->cancelled || _cancelRemaining)
+        if (run.cancellation->cancelled() || _cancelRemaining)
             break;
         if (run.destination != _link->destination()) {
             note(destinationChangedMessage());
@@ -345,7 +345,7 @@ FileStep::Events Batch::_stepEvents(std::shared_ptr<UploadCancellation> cancella
             },
         .progress =
             [this, cancellation](qint64 sent, qint64 length) {
-                if (_changes.alive() && !cancellation->cancelled)
+                if (_changes.alive() && !cancellation->cancelled())
                     _progress(sent, length);
             },
         .stoppedWaiting = [this] { return _stoppedWaiting; },
@@ -376,7 +376,7 @@ void Batch::_end(Run& run, bool told)
     _figuresTick.stop();
     run.summary.notSent += run.files.size() - run.attempted;
     run.summary.cancelledByUser =
-        (run.cancellation->cancelled && !_stoppedWaiting) || _cancelRemaining;
+        (run.cancellation->cancelled() && !_stoppedWaiting) || _cancelRemaining;
     // Files the batch never reached go again, but not those the
     // destination's rules refuse: their lengths came with the batch line's.
     for (qsizetype i = run.attempted; i < run.files.size(); ++i) {

@@ -5,11 +5,25 @@
 
 void UploadCancellation::cancel()
 {
-    cancelled = true;
+    _cancelled = true;
     // Neither call resumes the upload synchronously: it wakes on a later
-    // turn of the event loop, finds `cancelled` and fails as cancelled.
-    if (client)
-        client->forceClose();
-    if (chunks)
-        chunks->cancel();
+    // turn of the event loop, finds it cancelled and fails as cancelled.
+    if (_client)
+        _client->forceClose();
+    if (_chunks)
+        _chunks->cancel();
+}
+
+void UploadCancellation::attach(HttpClient* client, ChunkReader* chunks)
+{
+    _client = client;
+    _chunks = chunks;
+}
+
+void UploadCancellation::detach(const HttpClient* client, bool always)
+{
+    if (!always && _client != client)
+        return;
+    _client = nullptr;
+    _chunks = nullptr;
 }

@@ -55,7 +55,7 @@ struct Upload {
 
 void throwIfCancelled(const UploadCancellation& cancellation)
 {
-    if (cancellation.cancelled)
+    if (cancellation.cancelled())
         std::rethrow_exception(UploadCancelled::instance());
 }
 
@@ -90,7 +90,7 @@ QCoro::Task<QString> transfer(const Upload& upload)
     sampler.setInterval(progressSampleInterval);
     QObject::connect(&sampler, &QTimer::timeout, [&upload, &reported, &received] {
         const qint64 before = reported;
-        if (received() > before && !upload.cancellation.cancelled)
+        if (received() > before && !upload.cancellation.cancelled())
             upload.progress(reported);
     });
     sampler.start();
@@ -140,7 +140,7 @@ QCoro::Task<QString> transferOrCancelled(const Upload& upload)
         QCoro::Task<QString> sending = transfer(upload);
         co_return co_await std::move(sending);
     } catch (const ExpectedFailure&) {
-        if (!upload.cancellation.cancelled)
+        if (!upload.cancellation.cancelled())
             throw;
     }
     std::rethrow_exception(UploadCancelled::instance());
@@ -159,7 +159,7 @@ QCoro::Task<QString> UploadSender::send(std::shared_ptr<const Destination> desti
                                         std::shared_ptr<UploadCancellation> cancellation,
                                         std::function<void(qint64)> progress)
 {
-    if (cancellation->cancelled)
+    if (cancellation->cancelled())
         std::rethrow_exception(UploadCancelled::instance());
     if (!_isCurrent(destination))
         throw StateError(destinationChangedMessage());
@@ -172,8 +172,7 @@ QCoro::Task<QString> UploadSender::send(std::shared_ptr<const Destination> desti
     auto* client = new HttpClient(_timeouts);
     ChunkReader reader(std::move(chunks));
     _clients.insert(client);
-    cancellation->client = client;
-    cancellation->chunks = &reader;
+    cancellation->attach(client, &reader);
 
     // A named local, not a temporary inside the co_await: GCC 12 mishandles
     // the lifetime of aggregate temporaries across a suspension.
@@ -191,10 +190,7 @@ QCoro::Task<QString> UploadSender::send(std::shared_ptr<const Destination> desti
 QCoro::Task<> UploadSender::_release(HttpClient* client, ChunkReader& reader,
                                      UploadCancellation& cancellation, bool failed)
 {
-    if (failed || cancellation.client == client) {
-        cancellation.client = nullptr;
-        cancellation.chunks = nullptr;
-    }
+    cancellation.detach(client, failed);
     _clients.erase(client);
     client->forceClose();
     co_await reader.cancelAndWait();

@@ -133,8 +133,8 @@ std::shared_ptr<Finished<QString>> UploadTest::send(const QString& name, qint64 
 
 void UploadTest::expectCleanedUp()
 {
-    EXPECT_EQ(cancellation->client, nullptr);
-    EXPECT_EQ(cancellation->chunks, nullptr);
+    EXPECT_EQ(cancellation->client(), nullptr);
+    EXPECT_EQ(cancellation->chunks(), nullptr);
     EXPECT_TRUE(endpoint.allClosed()) << "an upload's connection is still open";
 }
 

@@ -107,7 +107,7 @@ TEST_P(UploadVanish, EndsWithASocketErrorSoonAfterTheLinkIsCut)
     EXPECT_LE(uploadEnded, c.within.count());
     ASSERT_GE(controlEnded, 0) << "the control connection is still current";
     EXPECT_LE(controlEnded, c.within.count());
-    EXPECT_EQ(cancellation->client, nullptr);
+    EXPECT_EQ(cancellation->client(), nullptr);
 
     auto closing = start(host->close());
     EXPECT_TRUE(settle(closing));
