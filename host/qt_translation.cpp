@@ -21,7 +21,8 @@ QTranslator* installQtTranslation(const QString& path)
 #else
     auto* translator = new QTranslator(QCoreApplication::instance());
     if (!translator->load(path)) {
-        qCDebug(zelvoraDesktop) << "no Qt translation at" << path << "- Qt's own texts stay English";
+        qCDebug(zelvoraDesktop) << "no Qt translation at" << path
+                                << "- Qt's own texts stay English";
         delete translator;
         return nullptr;
     }

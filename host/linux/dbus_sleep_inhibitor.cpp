@@ -90,8 +90,8 @@ void askScreenSaver(const std::shared_ptr<Inhibition>& inhibition)
     ask(inhibition->session, call, [inhibition](const QDBusPendingCall& answer) {
         const QDBusPendingReply<uint> reply = answer;
         if (reply.isError()) {
-            qCDebug(zelvoraDesktop) << "sleep stays allowed: no inhibitor answered;"
-                                 << reply.error().name();
+            qCDebug(zelvoraDesktop)
+                << "sleep stays allowed: no inhibitor answered;" << reply.error().name();
             return;
         }
         inhibition->screenSaverCookie = reply.value();
