@@ -65,7 +65,7 @@ QPixmap drawFileIcon(const QColor& colour, int size, qreal ratio, Arrow arrow)
     return pixmap;
 }
 
-QPixmap drawResultIcon(bool sent, const QColor& colour, int size, qreal ratio)
+QPixmap drawResultIcon(LineMark mark, const QColor& colour, int size, qreal ratio)
 {
     QPixmap pixmap = blankPixmap(size, ratio);
     QPainter painter(&pixmap);
@@ -74,15 +74,31 @@ QPixmap drawResultIcon(bool sent, const QColor& colour, int size, qreal ratio)
     painter.setPen(QPen(colour, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.setBrush(Qt::NoBrush);
     painter.drawEllipse(QPointF(12, 12), 9, 9);
-    if (sent) {
+    switch (mark) {
+    case LineMark::Sent: {
         QPainterPath tick;
         tick.moveTo(7.8, 12.3);
         tick.lineTo(10.8, 15.2);
         tick.lineTo(16.4, 9.2);
         painter.drawPath(tick);
-    } else {
+        break;
+    }
+    case LineMark::Unconfirmed: {
+        // A hook over a dot.
+        QPainterPath hook;
+        hook.moveTo(9.4, 9.6);
+        hook.cubicTo(9.4, 6.4, 14.8, 6.4, 14.8, 9.6);
+        hook.cubicTo(14.8, 11.6, 12, 11.8, 12, 13.6);
+        painter.drawPath(hook);
+        painter.setBrush(colour);
+        painter.setPen(Qt::NoPen);
+        painter.drawEllipse(QPointF(12, 16.6), 1.2, 1.2);
+        break;
+    }
+    case LineMark::NotSent:
         painter.drawLine(QPointF(9, 9), QPointF(15, 15));
         painter.drawLine(QPointF(15, 9), QPointF(9, 15));
+        break;
     }
     return pixmap;
 }
@@ -94,11 +110,11 @@ QPixmap downloadFileIcon(const QColor& colour, int size, qreal devicePixelRatio)
     return drawFileIcon(colour, size, devicePixelRatio, Arrow::down);
 }
 
-QIcon resultIcon(bool sent, const QColor& colour, int size)
+QIcon resultIcon(LineMark mark, const QColor& colour, int size)
 {
     QIcon icon;
     for (const qreal ratio : {1.0, 2.0})
-        icon.addPixmap(drawResultIcon(sent, colour, size, ratio));
+        icon.addPixmap(drawResultIcon(mark, colour, size, ratio));
     return icon;
 }
 

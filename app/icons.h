@@ -1,5 +1,7 @@
 #pragma once
 
+#include "line_mark.h"
+
 #include <QColor>
 #include <QIcon>
 #include <QPixmap>
@@ -15,6 +17,7 @@ QPixmap downloadFileIcon(const QColor& colour, int size, qreal devicePixelRatio 
 QIcon uploadFileIcon(const QColor& colour, const QColor& disabledColour, int size);
 
 // A result line's mark: a tick in a circle for a file the phone took, a
-// cross in a circle for every other line. Decoration only: the row says
-// in words whether its file was sent.
-QIcon resultIcon(bool sent, const QColor& colour, int size);
+// question mark in a circle for one it never confirmed, a cross in a
+// circle for every other line. Decoration only: the row says in words how
+// its file fared.
+QIcon resultIcon(LineMark mark, const QColor& colour, int size);

@@ -16,7 +16,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// The list shows this many rows at most, then scrolls.
+// Each list shows this many rows at most, then scrolls.
 constexpr int rowsShown = 4;
 
 } // namespace
@@ -26,47 +26,80 @@ NotSentBlock::NotSentBlock(QWidget* parent) : QWidget(parent)
     setObjectName(u"notSentBlock"_s);
     setAccessibleName(u"Arquivos não enviados"_s);
     auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+    _notSent = _makePart(u"notSent"_s, u"Arquivos não enviados"_s, u"Enviar de novo"_s);
+    _notSent.button->setObjectName(u"retryButton"_s);
+    _unconfirmed = _makePart(u"unconfirmed"_s, u"Arquivos sem confirmação do Android"_s,
+                             u"Enviar mesmo assim"_s);
+    _unconfirmed.button->setObjectName(u"retryUnconfirmedButton"_s);
+    column->addWidget(_notSent.widget);
+    column->addWidget(_unconfirmed.widget);
+
+    connect(_notSent.button, &QPushButton::clicked, this, &NotSentBlock::retryPressed);
+    connect(_unconfirmed.button, &QPushButton::clicked, this,
+            &NotSentBlock::retryUnconfirmedPressed);
+}
+
+// The widgets are named after `prefix`: prefixPart, prefixSummary,
+// prefixList; the button is named by the caller.
+NotSentBlock::Part NotSentBlock::_makePart(const QString& prefix, const QString& listName,
+                                           const QString& buttonText)
+{
+    Part part;
+    part.widget = new QWidget(this);
+    part.widget->setObjectName(prefix + u"Part"_s);
+    part.widget->setAccessibleName(listName);
+    auto* column = new QVBoxLayout(part.widget);
     column->setContentsMargins(4, 0, 4, 0);
     column->setSpacing(8);
     auto* summaryRow = new QHBoxLayout();
     summaryRow->setSpacing(12);
-    _notSentSummary = styledLabel(this, bodyLargeSize, Theme::dark().onSurface, QFont::DemiBold);
-    _notSentSummary->setObjectName(u"notSentSummary"_s);
-    _notSentSummary->setWordWrap(true);
-    _retryButton = styledButton(this, u"Enviar de novo"_s, false);
-    _retryButton->setObjectName(u"retryButton"_s);
-    summaryRow->addWidget(_notSentSummary, 1);
-    summaryRow->addWidget(_retryButton);
+    part.summary =
+        styledLabel(part.widget, bodyLargeSize, Theme::dark().onSurface, QFont::DemiBold);
+    part.summary->setObjectName(prefix + u"Summary"_s);
+    part.summary->setWordWrap(true);
+    part.button = styledButton(part.widget, buttonText, false);
+    summaryRow->addWidget(part.summary, 1);
+    summaryRow->addWidget(part.button);
     column->addLayout(summaryRow);
-    _notSentList = new QListWidget(this);
-    _notSentList->setObjectName(u"notSentList"_s);
-    _notSentList->setAccessibleName(u"Arquivos não enviados"_s);
-    setUpLineList(*_notSentList);
-    _notSentList->setMaximumHeight(rowsShown * DividerDelegate::minimumRowHeight + 8);
-    column->addWidget(_notSentList);
-
-    connect(_retryButton, &QPushButton::clicked, this, &NotSentBlock::retryPressed);
+    part.list = new QListWidget(part.widget);
+    part.list->setObjectName(prefix + u"List"_s);
+    part.list->setAccessibleName(listName);
+    setUpLineList(*part.list);
+    part.list->setMaximumHeight(rowsShown * DividerDelegate::minimumRowHeight + 8);
+    column->addWidget(part.list);
+    return part;
 }
 
 bool NotSentBlock::takeFocus()
 {
-    if (isHidden() || !_retryButton->isEnabled())
+    if (isHidden() || _notSent.widget->isHidden() || !_notSent.button->isEnabled())
         return false;
-    _retryButton->setFocus(Qt::OtherFocusReason);
+    _notSent.button->setFocus(Qt::OtherFocusReason);
     return true;
 }
 
 void NotSentBlock::apply(const SendPageViewModel& model)
 {
-    setVisible(!model.notSent.isEmpty());
-    _retryButton->setEnabled(model.retryEnabled);
-    if (model.notSent.isEmpty())
+    setVisible(!model.notSent.isEmpty() || !model.unconfirmed.isEmpty());
+    _applyPart(_notSent, model.notSent, model.notSentSummary, model.retryEnabled);
+    _applyPart(_unconfirmed, model.unconfirmed, model.unconfirmedSummary,
+               model.retryUnconfirmedEnabled);
+}
+
+void NotSentBlock::_applyPart(Part& part, const QStringList& names, const QString& summary,
+                              bool enabled)
+{
+    part.widget->setVisible(!names.isEmpty());
+    part.button->setEnabled(enabled);
+    if (names.isEmpty())
         return;
-    _notSentSummary->setText(model.notSentSummary);
-    _notSentSummary->setAccessibleName(model.notSentSummary);
-    if (model.notSent == _shownNotSent)
+    part.summary->setText(summary);
+    part.summary->setAccessibleName(summary);
+    if (names == part.shown)
         return;
-    _notSentList->clear();
-    _notSentList->addItems(model.notSent);
-    _shownNotSent = model.notSent;
+    part.list->clear();
+    part.list->addItems(names);
+    part.shown = names;
 }

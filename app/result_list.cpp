@@ -26,8 +26,10 @@ ResultList::ResultList(QWidget* parent) : QListWidget(parent)
     setWordWrap(true);
     setMinimumHeight(rowsShown * DividerDelegate::minimumRowHeight + 8);
     setIconSize(QSize(markSize, markSize));
-    _sentIcon = resultIcon(true, theme.success, markSize);
-    _notSentIcon = resultIcon(false, theme.error, markSize);
+    _sentIcon = resultIcon(LineMark::Sent, theme.success, markSize);
+    _notSentIcon = resultIcon(LineMark::NotSent, theme.error, markSize);
+    // Neither good nor bad news: the phone may or may not have the file.
+    _unconfirmedIcon = resultIcon(LineMark::Unconfirmed, theme.onSurfaceVariant, markSize);
 }
 
 // A batch only ever adds lines at the end, so the rows shown are kept and
@@ -35,33 +37,44 @@ ResultList::ResultList(QWidget* parent) : QListWidget(parent)
 // a long batch slower with every file it sent. Only a new batch, whose log
 // no longer begins with what is shown, rebuilds it. The list follows the
 // newest line only when lines were added.
-void ResultList::apply(const QStringList& log, const QList<bool>& sent)
+void ResultList::apply(const QStringList& log, const QList<LineMark>& marks)
 {
     setVisible(!log.isEmpty());
     // The model's lists share their data with the batch's until a line is
     // added, so an unchanged log is told apart at once.
-    if (log == _shownLog && sent == _shownSent)
+    if (log == _shownLog && marks == _shownMarks)
         return;
-    auto sentAt = [](const QList<bool>& flags, qsizetype i) {
-        return i < flags.size() && flags.at(i);
-    };
     const qsizetype shown = _shownLog.size();
     bool prefix = shown <= log.size();
     for (qsizetype i = 0; prefix && i < shown; ++i)
-        prefix = _shownLog.at(i) == log.at(i) && sentAt(_shownSent, i) == sentAt(sent, i);
+        prefix = _shownLog.at(i) == log.at(i) &&
+                 _shownMarks.value(i, LineMark::NotSent) == marks.value(i, LineMark::NotSent);
     if (!prefix)
         clear();
     const int first = count();
     for (qsizetype i = prefix ? shown : 0; i < log.size(); ++i) {
-        const bool wasSent = sentAt(sent, i);
         auto* item = new QListWidgetItem(log.at(i), this);
         // The mark is decoration; the row says in words how it went.
-        item->setIcon(wasSent ? _sentIcon : _notSentIcon);
+        QIcon* icon = &_notSentIcon;
+        QString description = u"não enviado"_s;
+        switch (marks.value(i, LineMark::NotSent)) {
+        case LineMark::Sent:
+            icon = &_sentIcon;
+            description = u"enviado"_s;
+            break;
+        case LineMark::Unconfirmed:
+            icon = &_unconfirmedIcon;
+            description = u"sem confirmação"_s;
+            break;
+        case LineMark::NotSent:
+            break;
+        }
+        item->setIcon(*icon);
         item->setData(Qt::AccessibleTextRole, log.at(i));
-        item->setData(Qt::AccessibleDescriptionRole, wasSent ? u"enviado"_s : u"não enviado"_s);
+        item->setData(Qt::AccessibleDescriptionRole, description);
     }
     _shownLog = log;
-    _shownSent = sent;
+    _shownMarks = marks;
     if (first == 0)
         _oneLine = true;
     if (_measuredWidth == viewport()->width())

@@ -1,21 +1,22 @@
 #pragma once
 
+#include "line_mark.h"
+
 #include <QIcon>
 #include <QList>
 #include <QListWidget>
 #include <QStringList>
 
-// The result lines of the batch, oldest first, each row marked sent or not
-// sent; it follows the newest line and scrolls within itself. Hidden while
-// there are none.
+// The result lines of the batch, oldest first, each row marked sent, not
+// sent or without the phone's confirmation; it follows the newest line and scrolls within itself.
+// Hidden while there are none.
 class ResultList : public QListWidget {
     Q_OBJECT
 public:
     explicit ResultList(QWidget* parent = nullptr);
 
-    // `sent` flags the lines that report a file the phone took; a line
-    // without a flag reports none.
-    void apply(const QStringList& log, const QList<bool>& sent);
+    // `marks` holds each line's mark; a line without one is marked not sent.
+    void apply(const QStringList& log, const QList<LineMark>& marks);
 
     void doItemsLayout() override;
 
@@ -25,9 +26,10 @@ private:
 
     QIcon _sentIcon;
     QIcon _notSentIcon;
-    // The lines shown, oldest first, and their flags.
+    QIcon _unconfirmedIcon;
+    // The lines shown, oldest first, and their marks.
     QStringList _shownLog;
-    QList<bool> _shownSent;
+    QList<LineMark> _shownMarks;
     // Whether every row is one line high at _measuredWidth, the viewport's
     // width when the rows were last measured.
     bool _oneLine = true;

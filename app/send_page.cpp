@@ -40,6 +40,7 @@ void SendPage::bind(SendPageView& view, const std::shared_ptr<SendPageState>& st
     on(&SendPageView::disconnectPressed, &SendPageState::disconnectPressed);
     on(&SendPageView::cancelPressed, &SendPageState::cancelPressed);
     on(&SendPageView::retryPressed, &SendPageState::retryPressed);
+    on(&SendPageView::retryUnconfirmedPressed, &SendPageState::retryUnconfirmedPressed);
     on(&SendPageView::dragEntered, &SendPageState::dragEntered);
     on(&SendPageView::dragExited, &SendPageState::dragExited);
     QObject::connect(&view, &SendPageView::dropped, &view, [weak](DroppedItems items) {

@@ -132,6 +132,8 @@ void SendPageView::_connectControls(const DropTargetFactory& dropTarget)
     connect(_card, &SendPageCard::disconnectPressed, this, &SendPageView::disconnectPressed);
     connect(_progress, &ProgressBlock::cancelPressed, this, &SendPageView::cancelPressed);
     connect(_notSent, &NotSentBlock::retryPressed, this, &SendPageView::retryPressed);
+    connect(_notSent, &NotSentBlock::retryUnconfirmedPressed, this,
+            &SendPageView::retryUnconfirmedPressed);
     if (!dropTarget)
         return;
     // The target's reports become this view's signals; a report that comes
@@ -165,7 +167,7 @@ void SendPageView::apply(const SendPageViewModel& model)
     if (_dropTarget)
         _dropTarget->setEnabled(model.dropEnabled);
     _progress->apply(model);
-    _results->apply(model.log, model.logSent);
+    _results->apply(model.log, model.logMarks);
     _notSent->apply(model);
     _keepFocus(focused, started, ended);
     _fitWidth();

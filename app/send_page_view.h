@@ -36,6 +36,8 @@ Q_SIGNALS:
     void disconnectPressed();
     void cancelPressed();
     void retryPressed();
+    // "Enviar mesmo assim": the files without the phone's confirmation.
+    void retryUnconfirmedPressed();
     // The drop target's reports.
     void dragEntered();
     void dragExited();

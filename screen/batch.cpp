@@ -68,7 +68,7 @@ BatchSnapshot Batch::snapshot() const
     if (_figuresLive)
         shot.figures = _figures.text();
     shot.log = _log;
-    shot.logSent = _logSent;
+    shot.logMarks = _logMarks;
     for (const FileToSend& file : _notSent)
         shot.notSent.append(file.lineName());
     for (const FileToSend& file : _unconfirmed)
@@ -140,17 +140,18 @@ void Batch::_tellEnded(const BatchSummary& summary) const
 
 void Batch::note(const QString& line)
 {
-    _appendLines({line}, false);
+    _appendLines({line}, LineMark::NotSent);
 }
 
-// The first line of an outcome is the file's; a second one (files left
-// after a failed connection) never reports a success.
-void Batch::_appendLines(const QStringList& lines, bool sent)
+// The first line of an outcome is the file's and carries its mark; a
+// second one (files left after a failed connection) is about no file that
+// went.
+void Batch::_appendLines(const QStringList& lines, LineMark first)
 {
     _changes.change([&] {
         for (qsizetype i = 0; i < lines.size(); ++i) {
             _log.append(lines.at(i));
-            _logSent.append(sent && i == 0);
+            _logMarks.append(i == 0 ? first : LineMark::NotSent);
         }
     });
 }
@@ -187,13 +188,20 @@ void Batch::dispose()
 QCoro::Task<> Batch::start(std::shared_ptr<const Destination> destination, QList<FileToSend> files,
                            std::optional<QString> notice)
 {
-    return _sendFiles(std::move(destination), std::move(files), std::move(notice));
+    return _sendFiles(std::move(destination), std::move(files), std::move(notice), {}, {});
 }
 
 QCoro::Task<> Batch::retry(std::shared_ptr<const Destination> destination)
 {
-    // A copy: the batch's start replaces the list it is given.
-    return _sendFiles(std::move(destination), QList<FileToSend>(_notSent), std::nullopt);
+    // Copies: the batch's start replaces the lists it is given.
+    return _sendFiles(std::move(destination), QList<FileToSend>(_notSent), std::nullopt, {},
+                      QList<FileToSend>(_unconfirmed));
+}
+
+QCoro::Task<> Batch::retryUnconfirmed(std::shared_ptr<const Destination> destination)
+{
+    return _sendFiles(std::move(destination), QList<FileToSend>(_unconfirmed), std::nullopt,
+                      QList<FileToSend>(_notSent), {});
 }
 
 QCoro::Task<> Batch::_sumLengths(std::weak_ptr<Batch> batch, QList<QByteArray> paths,
@@ -230,7 +238,8 @@ void Batch::_lengthsKnown(const QList<std::optional<qint64>>& lengths)
 }
 
 QCoro::Task<> Batch::_sendFiles(std::shared_ptr<const Destination> destination,
-                                QList<FileToSend> files, std::optional<QString> notice)
+                                QList<FileToSend> files, std::optional<QString> notice,
+                                QList<FileToSend> notSentKept, QList<FileToSend> unconfirmedKept)
 {
     // The guard and the batch start run before any wait, so that no second
     // batch can slip in between them.
@@ -241,8 +250,14 @@ QCoro::Task<> Batch::_sendFiles(std::shared_ptr<const Destination> destination,
         co_return;
     }
     auto self = shared_from_this();
-    Run run{destination, std::move(files), std::make_shared<UploadCancellation>(), {}, 0, {},
-            {},          std::move(notice)};
+    Run run{destination,
+            std::move(files),
+            std::make_shared<UploadCancellation>(),
+            {},
+            0,
+            std::move(notSentKept),
+            std::move(unconfirmedKept),
+            std::move(notice)};
     run.summary.library = destination->name;
     _begin(run);
     QCoro::Task<> turns =
@@ -262,10 +277,10 @@ void Batch::_begin(const Run& run)
         _currentFile = run.files.first().lineName();
         _percent = 0;
         _log.clear();
-        _logSent.clear();
+        _logMarks.clear();
         if (run.notice) {
             _log.append(*run.notice);
-            _logSent.append(false);
+            _logMarks.append(LineMark::NotSent);
         }
         _notSent.clear();
         _unconfirmed.clear();
@@ -362,7 +377,7 @@ FileStep::Events Batch::_stepEvents(std::shared_ptr<UploadCancellation> cancella
                 _currentLength = 0;
                 // Two lines (a failed connection with files left) go in one
                 // change.
-                _appendLines(outcome.lines, outcome.sent);
+                _appendLines(outcome.lines, outcome.mark());
             },
     };
 }

@@ -80,8 +80,16 @@ public:
                         std::optional<QString> notice = std::nullopt);
 
     // Sends again, to `destination`, the files of the last batch that did
-    // not arrive, in their order; as start() otherwise.
+    // not arrive, in their order; as start() otherwise. The files without
+    // the phone's confirmation stay listed, ahead of any the new batch adds.
     QCoro::Task<> retry(std::shared_ptr<const Destination> destination);
+
+    // Sends again, to `destination`, the files of the last batch whose reply
+    // the user stopped waiting for: only on the user's own word, since the
+    // phone may already have them. As start() otherwise. The files not sent
+    // stay listed, ahead of any the new batch adds, so that each button
+    // still has its own files once the other has been pressed.
+    QCoro::Task<> retryUnconfirmed(std::shared_ptr<const Destination> destination);
 
     // Once the current file's reply has been awaited for long: stop waiting,
     // end the upload and the batch. While its reply is awaited otherwise:
@@ -107,6 +115,8 @@ private:
         BatchSummary summary;
         // Files whose turn came, from the first.
         qsizetype attempted = 0;
+        // What is left to send again at the end, from the first: files
+        // kept from the last batch, then this one's.
         QList<FileToSend> notSent;
         QList<FileToSend> unconfirmed;
         // A line that leads the batch's lines.
@@ -115,8 +125,11 @@ private:
 
     Batch(std::shared_ptr<UploadLink> link, Services services, std::function<void()> onChanged);
 
+    // `notSentKept` and `unconfirmedKept` are files of the last batch that
+    // this one does not send and that stay listed after it.
     QCoro::Task<> _sendFiles(std::shared_ptr<const Destination> destination,
-                             QList<FileToSend> files, std::optional<QString> notice);
+                             QList<FileToSend> files, std::optional<QString> notice,
+                             QList<FileToSend> notSentKept, QList<FileToSend> unconfirmedKept);
     // The batch's start: one change, before any wait.
     void _begin(const Run& run);
     // The files' turns, one after another, until one stops the batch.
@@ -141,7 +154,7 @@ private:
     // A hold on sleep for the batch, or none.
     SleepHold _holdSleep() const;
     void _tellEnded(const BatchSummary& summary) const;
-    void _appendLines(const QStringList& lines, bool sent);
+    void _appendLines(const QStringList& lines, LineMark first);
     void _progress(qint64 sent, qint64 length);
     // The figures of the file in flight: live from the moment its length is
     // known, fed by its progress, stopped when it ends or the batch does.
@@ -161,7 +174,7 @@ private:
     qint64 _totalFiles = 0;
     qint64 _percent = 0;
     QStringList _log;
-    QList<bool> _logSent;
+    QList<LineMark> _logMarks;
     QList<FileToSend> _notSent;
     QList<FileToSend> _unconfirmed;
     // The user chose to stop waiting for the current file's reply.

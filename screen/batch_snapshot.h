@@ -1,5 +1,7 @@
 #pragma once
 
+#include "line_mark.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -27,11 +29,12 @@ struct BatchSnapshot {
     // "1,2 GB de 4,0 GB · 85 MB/s · cerca de 30 s restantes", while the
     // current file's bytes are still going out.
     std::optional<QString> figures;
-    // The result lines, oldest first, and for each whether it reports a
-    // file that the phone took (a 2xx reply); every other line tells of
+    // The result lines, oldest first, and for each its mark: Sent for a
+    // file that the phone took (a 2xx reply), Unconfirmed for one whose
+    // reply the user stopped waiting for; every other line tells of
     // something that did not happen.
     QStringList log;
-    QList<bool> logSent;
+    QList<LineMark> logMarks;
 
     // The base names of the files of the last batch that did not arrive
     // and may be sent again, in the batch's order; empty while one runs.

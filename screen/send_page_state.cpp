@@ -169,6 +169,15 @@ void SendPageState::retryPressed()
         launchDetached(_batch->retry(_host->destination()));
 }
 
+// "Enviar mesmo assim": the files whose reply the user stopped waiting for,
+// on the user's word that a second copy on the phone is acceptable; under
+// the guards of "Enviar de novo".
+void SendPageState::retryUnconfirmedPressed()
+{
+    if (_mounted && _dropAllowed() && !batch().unconfirmed.isEmpty())
+        launchDetached(_batch->retryUnconfirmed(_host->destination()));
+}
+
 void SendPageState::dragEntered()
 {
     if (_mounted)

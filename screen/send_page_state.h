@@ -83,6 +83,7 @@ public:
     void disconnectPressed();
     void cancelPressed();
     void retryPressed();
+    void retryUnconfirmedPressed();
     void dragEntered();
     void dragExited();
     // A drop, taken to the destination of this moment once its items are in.

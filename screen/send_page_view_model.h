@@ -1,5 +1,7 @@
 #pragma once
 
+#include "line_mark.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -41,9 +43,10 @@ struct SendPageViewModel {
     std::optional<QString> batchLine;
 
     // The result lines, oldest first; the list shows only when there are
-    // some. For each, whether it reports a file the phone took.
+    // some. For each, its mark: sent, not sent, or without the phone's
+    // confirmation.
     QStringList log;
-    QList<bool> logSent;
+    QList<LineMark> logMarks;
 
     // The files of the last batch that did not arrive, under a summary row
     // ("2 arquivos não enviados") whose button sends them again.
@@ -51,7 +54,10 @@ struct SendPageViewModel {
     QString notSentSummary;
     bool retryEnabled = false;
     // The files whose reply the user stopped waiting for, listed apart
-    // ("2 sem confirmação do Android") and not sent again by the button.
+    // ("2 sem confirmação do Android") and not sent again by "Enviar de
+    // novo"; their own button sends them anyway, under the rule of
+    // retryEnabled.
     QStringList unconfirmed;
     QString unconfirmedSummary;
+    bool retryUnconfirmedEnabled = false;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "line_mark.h"
+
 #include <QString>
 #include <QStringList>
 #include <exception>
@@ -29,6 +31,15 @@ struct UploadOutcome {
     // phone may well have the file, so sending it again unasked could make
     // a duplicate.
     bool unconfirmedByPhone = false;
+
+    // The mark of the outcome's first line; a second one (files left after
+    // a failed connection) is never about a file that went.
+    LineMark mark() const
+    {
+        if (sent)
+            return LineMark::Sent;
+        return unconfirmedByPhone ? LineMark::Unconfirmed : LineMark::NotSent;
+    }
 
     // The outcome of a file that the phone took: its reply text on the line.
     // The file's name and the phone's texts are shown as outside texts: on

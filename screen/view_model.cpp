@@ -119,13 +119,14 @@ SendPageViewModel viewModel(const AnnouncementSnapshot& announcement, const Batc
         model.cancelEnabled = true;
     }
     model.log = batch.log;
-    model.logSent = batch.logSent;
+    model.logMarks = batch.logMarks;
     if (!batch.running && !batch.unconfirmed.isEmpty()) {
         for (const QString& name : batch.unconfirmed)
             model.unconfirmed.append(outsideText(name));
         // "sem confirmação" reads the same for one file and for many.
         model.unconfirmedSummary =
             QString::number(batch.unconfirmed.size()) + u" sem confirmação do Android"_s;
+        model.retryUnconfirmedEnabled = model.dropEnabled;
     }
     if (!batch.running && !batch.notSent.isEmpty()) {
         for (const QString& name : batch.notSent)

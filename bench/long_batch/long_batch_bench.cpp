@@ -182,7 +182,7 @@ int main(int argc, char** argv)
     if (rows < files || int(samples.size()) <= files)
         return fail("fewer result rows than files");
     for (qsizetype i = 0; i < files; ++i) {
-        if (!batch.logSent.value(i)) {
+        if (batch.logMarks.value(i, LineMark::NotSent) != LineMark::Sent) {
             std::fprintf(stderr, "long_batch_bench: not sent: %s\n",
                          qPrintable(batch.log.value(i)));
             return 2;

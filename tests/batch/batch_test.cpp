@@ -725,7 +725,9 @@ TEST_F(BatchTest, FilesNotSentAreKeptInOrderAndRulesRefusalsLeftOut)
                                         u"b.txt · Formato ou tamanho de arquivo incompatível."_s,
                                         u"big.mp3 · O limite por arquivo é de 1 MB."_s,
                                         u"c.mp3 · Sem espaço"_s, u"d.mp3"_s + unreachable}));
-    EXPECT_EQ(batch().logSent, (QList<bool>{true, false, false, false, false}));
+    EXPECT_EQ(batch().logMarks,
+              (QList<LineMark>{LineMark::Sent, LineMark::NotSent, LineMark::NotSent,
+                               LineMark::NotSent, LineMark::NotSent}));
     EXPECT_EQ(batch().notSent, (QStringList{u"c.mp3"_s, u"d.mp3"_s}));
     const SendPageViewModel model = screen->state->viewModel();
     EXPECT_EQ(model.notSent, (QStringList{u"c.mp3"_s, u"d.mp3"_s}));
@@ -834,6 +836,71 @@ TEST_F(BatchTest, StopWaitingFreesTheLastFile)
     EXPECT_TRUE(batch().notSent.isEmpty());
     EXPECT_EQ(batch().unconfirmed, QStringList{u"a.mp3"_s});
 }
+
+// After "Parar de aguardar" on the first of two files: "Enviar de novo"
+// sends only the file never reached, "Enviar mesmo assim" only the one the
+// phone may have; whichever goes first, the other's file stays listed for
+// its own button. Neither does anything without a destination.
+class StoppedWaiting : public BatchTest, public ::testing::WithParamInterface<bool> {
+protected:
+    // Presses "Enviar de novo", or "Enviar mesmo assim" when `anyway`.
+    void press(bool anyway)
+    {
+        if (anyway)
+            screen->state->retryUnconfirmedPressed();
+        else
+            screen->state->retryPressed();
+    }
+};
+
+TEST_P(StoppedWaiting, EachButtonSendsItsOwnFiles)
+{
+    const bool anywayFirst = GetParam();
+    endpoint.script(0, {200, "ok", true});
+    drop(filesNamed({u"a.mp3"_s, u"b.mp3"_s}));
+    ASSERT_TRUE(spinUntil([&] { return endpoint.held() == 1 && batch().percent == 100; }));
+    nowMs += 30'000;
+    screen->state->cancelPressed();
+    ASSERT_TRUE(batchEnds());
+    EXPECT_EQ(batch().logMarks, QList<LineMark>{LineMark::Unconfirmed});
+    ASSERT_EQ(batch().notSent, QStringList{u"b.mp3"_s});
+    ASSERT_EQ(batch().unconfirmed, QStringList{u"a.mp3"_s});
+
+    ASSERT_TRUE(screen->sendIdle());
+    EXPECT_FALSE(screen->state->viewModel().retryUnconfirmedEnabled);
+    press(anywayFirst);
+    EXPECT_FALSE(batch().running);
+    ASSERT_TRUE(screen->sendTarget(endpoint.port()));
+    EXPECT_TRUE(screen->state->viewModel().retryUnconfirmedEnabled);
+
+    press(anywayFirst);
+    ASSERT_TRUE(batchEnds());
+    const QString first = anywayFirst ? u"a.mp3"_s : u"b.mp3"_s;
+    const QString second = anywayFirst ? u"b.mp3"_s : u"a.mp3"_s;
+    EXPECT_EQ(batch().log, QStringList{first + u" · ok"_s});
+    EXPECT_EQ(batch().logMarks, QList<LineMark>{LineMark::Sent});
+    EXPECT_EQ(endpoint.requests(), 2);
+    EXPECT_EQ(endpoint.request(1).header("x-file-name"), first.toUtf8());
+    EXPECT_EQ(anywayFirst ? batch().notSent : batch().unconfirmed, QStringList{second});
+    EXPECT_TRUE((anywayFirst ? batch().unconfirmed : batch().notSent).isEmpty());
+
+    press(!anywayFirst);
+    ASSERT_TRUE(batchEnds());
+    EXPECT_EQ(batch().log, QStringList{second + u" · ok"_s});
+    EXPECT_EQ(endpoint.requests(), 3);
+    EXPECT_EQ(endpoint.request(2).header("x-file-name"), second.toUtf8());
+    EXPECT_TRUE(batch().notSent.isEmpty());
+    EXPECT_TRUE(batch().unconfirmed.isEmpty());
+    // Nothing left for either button.
+    press(true);
+    press(false);
+    EXPECT_FALSE(batch().running);
+    EXPECT_EQ(endpoint.requests(), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Order, StoppedWaiting, ::testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "send_anyway_first" : "retry_first");
+});
 
 // A batch cancelled on its first file leaves to send again the files it
 // never reached, but not those the destination's rules would refuse: an

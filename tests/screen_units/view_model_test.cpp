@@ -123,7 +123,7 @@ const Labelled<ModelCase> cases[] = {
     {"a batch ended with files not sent",
      {.announcement = running,
       .batch = {.log = {u"a.mp3 · ok"_s, u"b\u202E.mp3 · Envio cancelado."_s},
-                .logSent = {true, false},
+                .logMarks = {LineMark::Sent, LineMark::NotSent},
                 .notSent = {u"b\u202E.mp3"_s, u"c.mp3"_s}},
       .link = Link::target,
       .expected = {.name = u"Mac 0427"_s,
@@ -134,13 +134,16 @@ const Labelled<ModelCase> cases[] = {
                    .disconnectVisible = true,
                    .disconnectEnabled = true,
                    .log = {u"a.mp3 · ok"_s, u"b\u202E.mp3 · Envio cancelado."_s},
-                   .logSent = {true, false},
+                   .logMarks = {LineMark::Sent, LineMark::NotSent},
                    .notSent = {u"\u2068b\u202E.mp3\u2069"_s, u"c.mp3"_s},
                    .notSentSummary = u"2 arquivos não enviados"_s,
                    .retryEnabled = true}}},
     {"files without confirmation are listed apart",
      {.announcement = running,
-      .batch = {.notSent = {u"c.mp3"_s}, .unconfirmed = {u"a.mp3"_s, u"b.mp3"_s}},
+      .batch = {.log = {u"b.mp3 · Sem confirmação do Android."_s},
+                .logMarks = {LineMark::Unconfirmed},
+                .notSent = {u"c.mp3"_s},
+                .unconfirmed = {u"a.mp3"_s, u"b.mp3"_s}},
       .link = Link::target,
       .expected = {.name = u"Mac 0427"_s,
                    .status = target,
@@ -149,11 +152,25 @@ const Labelled<ModelCase> cases[] = {
                    .dropEnabled = true,
                    .disconnectVisible = true,
                    .disconnectEnabled = true,
+                   .log = {u"b.mp3 · Sem confirmação do Android."_s},
+                   .logMarks = {LineMark::Unconfirmed},
                    .notSent = {u"c.mp3"_s},
                    .notSentSummary = u"1 arquivo não enviado"_s,
                    .retryEnabled = true,
                    .unconfirmed = {u"a.mp3"_s, u"b.mp3"_s},
-                   .unconfirmedSummary = u"2 sem confirmação do Android"_s}}},
+                   .unconfirmedSummary = u"2 sem confirmação do Android"_s,
+                   .retryUnconfirmedEnabled = true}}},
+    {"files without confirmation and no destination",
+     {.announcement = running,
+      .batch = {.unconfirmed = {u"a\u202E.mp3"_s}},
+      .link = Link::idle,
+      .expected = {.name = u"Mac 0427"_s,
+                   .status = idle,
+                   .dropText = connectFirst,
+                   .disconnectVisible = true,
+                   .disconnectEnabled = true,
+                   .unconfirmed = {u"\u2068a\u202E.mp3\u2069"_s},
+                   .unconfirmedSummary = u"1 sem confirmação do Android"_s}}},
     {"files not sent and no destination",
      {.announcement = running,
       .batch = {.notSent = {u"c.mp3"_s}},
@@ -422,12 +439,13 @@ TEST_P(ViewModelTable, ShowsTheState)
     EXPECT_EQ(model.figures, expected.figures);
     EXPECT_EQ(model.batchLine, expected.batchLine);
     EXPECT_EQ(model.log, expected.log);
-    EXPECT_EQ(model.logSent, expected.logSent);
+    EXPECT_EQ(model.logMarks, expected.logMarks);
     EXPECT_EQ(model.notSent, expected.notSent);
     EXPECT_EQ(model.notSentSummary, expected.notSentSummary);
     EXPECT_EQ(model.retryEnabled, expected.retryEnabled);
     EXPECT_EQ(model.unconfirmed, expected.unconfirmed);
     EXPECT_EQ(model.unconfirmedSummary, expected.unconfirmedSummary);
+    EXPECT_EQ(model.retryUnconfirmedEnabled, expected.retryUnconfirmedEnabled);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ViewModelTable, testing::ValuesIn(cases), ParamName());

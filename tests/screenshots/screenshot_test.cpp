@@ -46,6 +46,8 @@ const Labelled<Shot> shots[] = {
     {"default_size_sending", {"sending_40", defaultSize}},
     {"narrowest_sending", {"sending_40", {0, defaultSize.height()}}},
     {"narrowest_ended_not_sent", {"ended_not_sent", {0, defaultSize.height()}}},
+    {"ended_unconfirmed", {"ended_unconfirmed", {820, 1000}}},
+    {"narrowest_ended_unconfirmed", {"ended_unconfirmed", {0, 1300}}},
     {"narrowest_waiting_long", {"waiting_long", {0, defaultSize.height()}}},
     {"walking_folders", {"walking_folders"}},
     {"drop_zone_focused", {"target_present", {820, 760}, nullptr, "dropZone"}},

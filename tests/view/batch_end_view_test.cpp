@@ -26,7 +26,7 @@ SendPageViewModel endedWithFilesNotSent()
 {
     SendPageViewModel model = scenario::targetPresent();
     model.log = {u"a.mp3 · Recebido"_s, u"b.mp3 · Envio cancelado."_s};
-    model.logSent = {true, false};
+    model.logMarks = {LineMark::Sent, LineMark::NotSent};
     model.notSent = {u"b.mp3"_s, u"c.mp3"_s};
     model.notSentSummary = u"2 arquivos não enviados"_s;
     model.retryEnabled = true;
@@ -80,16 +80,90 @@ TEST(BatchEndView, FilesNotSentShowUnderTheirSummaryWithTheButton)
     ASSERT_TRUE(retry.isEnabled());
     retry.click();
     EXPECT_EQ(retried.count(), 1);
-    // Below the result lines.
+    // Below the result lines, once the column has been laid out again
+    // around the part that apply() hid.
     const auto& results = viewPart<QListWidget>(view, u"resultList"_s);
-    EXPECT_GE(viewPart<QWidget>(view, u"notSentBlock"_s).mapTo(&view, QPoint(0, 0)).y(),
-              results.mapTo(&view, QPoint(0, results.height())).y());
+    const auto& block = viewPart<QWidget>(view, u"notSentBlock"_s);
+    EXPECT_TRUE(spinUntil([&] {
+        return block.mapTo(&view, QPoint(0, 0)).y() >=
+               results.mapTo(&view, QPoint(0, results.height())).y();
+    })) << block.mapTo(&view, QPoint(0, 0)).y()
+        << " above " << results.mapTo(&view, QPoint(0, results.height())).y();
 
     SendPageViewModel none = endedWithFilesNotSent();
     none.notSent.clear();
     none.retryEnabled = false;
     view.apply(none);
     EXPECT_FALSE(viewPart<QWidget>(view, u"notSentBlock"_s).isVisible());
+}
+
+// A file whose reply the user stopped waiting for: its row has a mark of
+// its own, neither the tick nor the cross, and says so in words; the file
+// is listed apart with the button that sends it anyway, and each part of
+// the block hides on its own.
+TEST(BatchEndView, FilesWithoutConfirmationShowApartWithTheirButton)
+{
+    SendPageView view;
+    view.resize(720, 820);
+    view.show();
+    QSignalSpy retried(&view, &SendPageView::retryPressed);
+    QSignalSpy anyway(&view, &SendPageView::retryUnconfirmedPressed);
+    SendPageViewModel model = screenScenario("ended_unconfirmed");
+    view.apply(model);
+
+    auto& results = viewPart<QListWidget>(view, u"resultList"_s);
+    ASSERT_EQ(results.count(), 2);
+    const QListWidgetItem& row = *results.item(1);
+    EXPECT_EQ(row.text(), u"backup_grande.wav · Sem confirmação do Android."_s);
+    EXPECT_EQ(row.data(Qt::AccessibleDescriptionRole).toString(), u"sem confirmação"_s);
+    // The theme's neutral on-surface-variant tone, the status line's.
+    EXPECT_TRUE(near(strokeOf(row.icon()), 0xc5c8b9)) << rgbText(strokeOf(row.icon()));
+
+    EXPECT_TRUE(viewPart<QWidget>(view, u"notSentPart"_s).isVisible());
+    EXPECT_EQ(viewPart<QLabel>(view, u"notSentSummary"_s).text(), u"1 arquivo não enviado"_s);
+    auto& part = viewPart<QWidget>(view, u"unconfirmedPart"_s);
+    EXPECT_TRUE(part.isVisible());
+    auto& summary = viewPart<QLabel>(view, u"unconfirmedSummary"_s);
+    EXPECT_EQ(summary.text(), u"1 sem confirmação do Android"_s);
+    EXPECT_EQ(summary.accessibleName(), u"1 sem confirmação do Android"_s);
+    auto& names = viewPart<QListWidget>(view, u"unconfirmedList"_s);
+    EXPECT_EQ(names.accessibleName(), u"Arquivos sem confirmação do Android"_s);
+    ASSERT_EQ(names.count(), 1);
+    EXPECT_EQ(names.item(0)->text(), u"backup_grande.wav"_s);
+    auto& button = viewPart<QPushButton>(view, u"retryUnconfirmedButton"_s);
+    EXPECT_EQ(button.text(), u"Enviar mesmo assim"_s);
+    EXPECT_EQ(button.accessibleName(), u"Enviar mesmo assim"_s);
+    ASSERT_TRUE(button.isEnabled());
+    button.click();
+    EXPECT_EQ(anyway.count(), 1);
+    EXPECT_EQ(retried.count(), 0);
+    // Under the files not sent.
+    const auto& notSent = viewPart<QWidget>(view, u"notSentPart"_s);
+    EXPECT_TRUE(spinUntil([&] {
+        return part.mapTo(&view, QPoint(0, 0)).y() >=
+               notSent.mapTo(&view, QPoint(0, notSent.height())).y();
+    }));
+
+    // No destination: shown, but it takes no press.
+    model.retryUnconfirmedEnabled = false;
+    view.apply(model);
+    EXPECT_FALSE(button.isEnabled());
+
+    // Only files without confirmation: the not-sent part hides alone.
+    model.notSent.clear();
+    model.retryEnabled = false;
+    view.apply(model);
+    EXPECT_TRUE(viewPart<QWidget>(view, u"notSentBlock"_s).isVisible());
+    EXPECT_FALSE(notSent.isVisible());
+    EXPECT_TRUE(part.isVisible());
+
+    // Only files not sent: the other part hides alone.
+    SendPageViewModel notSentOnly = screenScenario("ended_unconfirmed");
+    notSentOnly.unconfirmed.clear();
+    notSentOnly.retryUnconfirmedEnabled = false;
+    view.apply(notSentOnly);
+    EXPECT_TRUE(notSent.isVisible());
+    EXPECT_FALSE(part.isVisible());
 }
 
 TEST(BatchEndView, ALongWaitIsCountedAndCanBeStopped)
@@ -214,6 +288,9 @@ INSTANTIATE_TEST_SUITE_P(
                             {"target_present", "disconnectButton", "sending_40", "cancelButton"}},
         Labelled<FocusMove>{"start_from_retry",
                             {"ended_not_sent", "retryButton", "sending_batch", "cancelButton"}},
+        Labelled<FocusMove>{
+            "start_from_send_anyway",
+            {"ended_unconfirmed", "retryUnconfirmedButton", "sending_batch", "cancelButton"}},
         Labelled<FocusMove>{"start_without_focus",
                             {"target_present", nullptr, "sending_40", "cancelButton"}},
         Labelled<FocusMove>{"walk_from_drop_zone",

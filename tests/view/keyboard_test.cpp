@@ -126,6 +126,50 @@ TEST(Keyboard, ABatchAndItsRetryWithKeysAlone)
     EXPECT_EQ(panel->multiples, 1);
 }
 
+// A file whose reply the user stopped waiting for, sent again with keys
+// alone: Tab reaches "Enviar mesmo assim" and Enter sends that file, and
+// only it, a second time.
+TEST(Keyboard, AFileWithoutConfirmationIsSentAnywayWithKeysAlone)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QFile file(folder.filePath(u"a.mp3"_s));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("abc");
+    file.close();
+    auto panel = std::make_shared<FakePanel>();
+    panel->answer = {file.fileName()};
+    qint64 nowMs = 0;
+    SendPageState::Services services;
+    services.filePanel = panel;
+    SendPageState::Options options;
+    options.clock = [&nowMs] { return nowMs; };
+    ScriptedHttpEndpoint endpoint;
+    // The phone takes every byte and says nothing.
+    endpoint.script(0, {200, "ok", true});
+    ScreenHarness screen(std::move(options), services);
+    ASSERT_TRUE(screen.started);
+    ASSERT_TRUE(screen.connectPhone());
+    ASSERT_TRUE(screen.sendTarget(endpoint.port()));
+    SendPageView view;
+    ASSERT_TRUE(showBound(view, screen, {680, 900}));
+    screen.state->selectPressed();
+    ASSERT_TRUE(spinUntil([&] { return endpoint.held() == 1 && screen.batch().percent == 100; }));
+    nowMs += 30'000;
+    screen.state->cancelPressed();
+    ASSERT_TRUE(spinUntil([&] { return !screen.state->flags().picking; }));
+    ASSERT_EQ(screen.batch().unconfirmed, QStringList{u"a.mp3"_s});
+
+    auto& anyway = viewPart<QPushButton>(view, u"retryUnconfirmedButton"_s);
+    ASSERT_TRUE(tabTo(view, anyway));
+    QTest::keyClick(&anyway, Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return endpoint.completeRequests() == 2; }));
+    ASSERT_TRUE(spinUntil([&] { return !screen.batch().running; }));
+    EXPECT_EQ(screen.batch().log, QStringList{u"a.mp3 · ok"_s});
+    EXPECT_TRUE(screen.batch().unconfirmed.isEmpty());
+    EXPECT_EQ(endpoint.requests(), 2);
+}
+
 // A batch started with Enter on the select button, which the batch then
 // disables, puts the focus on "Cancelar" at once; Space there stops it.
 TEST(Keyboard, ABatchStartedFromTheKeysTakesTheFocusToCancel)

@@ -657,7 +657,7 @@ struct PressCase {
     const char* scenario;
     const char16_t* button;
     // Which of the view's press signals the click sends: select, disconnect,
-    // cancel, retry; -1 for none.
+    // cancel, retry, retry of the files without confirmation; -1 for none.
     int pressed;
 };
 
@@ -674,12 +674,13 @@ TEST_P(Presses, LeaveAsTheViewsSignal)
     QSignalSpy disconnect(&view, &SendPageView::disconnectPressed);
     QSignalSpy cancel(&view, &SendPageView::cancelPressed);
     QSignalSpy retry(&view, &SendPageView::retryPressed);
+    QSignalSpy retryUnconfirmed(&view, &SendPageView::retryUnconfirmedPressed);
     auto& button = viewPart<QWidget>(view, QString::fromUtf16(c.button));
     ASSERT_TRUE(spinUntil([&] { return button.isVisible() && button.width() > 0; }));
     QTest::mouseClick(&button, Qt::LeftButton);
     const int counts[] = {int(select.count()), int(disconnect.count()), int(cancel.count()),
-                          int(retry.count())};
-    for (int i = 0; i < 4; ++i)
+                          int(retry.count()), int(retryUnconfirmed.count())};
+    for (int i = 0; i < 5; ++i)
         EXPECT_EQ(counts[i], i == c.pressed ? 1 : 0) << "signal " << i;
 }
 
@@ -691,6 +692,8 @@ INSTANTIATE_TEST_SUITE_P(
         Labelled<PressCase>{"cancel", {"sending_40", u"cancelButton", 2}},
         Labelled<PressCase>{"cancel_remaining", {"remaining_at_100", u"cancelButton", 2}},
         Labelled<PressCase>{"retry", {"ended_not_sent", u"retryButton", 3}},
+        Labelled<PressCase>{"retry_beside_unconfirmed", {"ended_unconfirmed", u"retryButton", 3}},
+        Labelled<PressCase>{"send_anyway", {"ended_unconfirmed", u"retryUnconfirmedButton", 4}},
         Labelled<PressCase>{"select_without_target", {"connected_idle", u"selectButton", -1}},
         Labelled<PressCase>{"disconnect_while_sending", {"sending_40", u"disconnectButton", -1}},
         Labelled<PressCase>{"cancel_once_cancelled", {"cancelled_at_40", u"cancelButton", -1}},
