@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QLocale>
+#include <QPixmapCache>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QVBoxLayout>
@@ -39,6 +40,11 @@ void ZelvoraProEnvio::applyApplicationFrame()
         QApplication::setStyle(fusion);
     QApplication::setPalette(Theme::dark().palette());
     QApplication::setApplicationDisplayName(title());
+    // Fusion keys its cached pixmaps by size and state, and each painted
+    // file dialog adds keys of its own: with Qt's 10 MiB the cache grows for
+    // a long session before it is full. Our one window needs far less.
+    if (QPixmapCache::cacheLimit() > pixmapCacheKiB)
+        QPixmapCache::setCacheLimit(pixmapCacheKiB);
 }
 
 ZelvoraProEnvio::ZelvoraProEnvio(SendPage::Services services, QWidget* parent)

@@ -20,6 +20,9 @@ public:
     // language changes what the window shows. Needs a QApplication.
     static void applyApplicationFrame();
 
+    // The bound of Qt's pixmap cache, in KiB.
+    static constexpr int pixmapCacheKiB = 1024;
+
     SendPage* home() const { return _home; }
 
 private:

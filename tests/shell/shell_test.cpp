@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QLocale>
+#include <QPixmapCache>
 #include <QStyle>
 #include <algorithm>
 #include <cmath>
@@ -112,6 +113,8 @@ TEST_F(Shell, RootHasTheTitleThemeAndLocaleWhateverTheSystem)
     EXPECT_EQ(root.locale().name(), u"en_US"_s);
     EXPECT_EQ(root.home()->locale().name(), u"en_US"_s);
     EXPECT_EQ(QApplication::style()->name().toLower(), u"fusion"_s);
+    // Qt's pixmap cache is bounded to what one window needs.
+    EXPECT_EQ(QPixmapCache::cacheLimit(), 1024);
     EXPECT_EQ(root.palette().color(QPalette::Window).rgba(), 0xFF151B20u);
     EXPECT_EQ(QApplication::palette().color(QPalette::Window).rgba(), 0xFF151B20u);
     EXPECT_TRUE(root.autoFillBackground());
