@@ -42,7 +42,9 @@ bool tabTo(SendPageView& view, QWidget& button)
     return button.hasFocus();
 }
 
-TEST(Keyboard, TabReachesTheDropZoneAndSpaceOpensThePanel)
+// With a library open, Tab reaches the control named `control`, and `key`
+// on it opens the panel once; the pick then ends.
+void tabToAndPress(const QString& control, Qt::Key key)
 {
     auto panel = std::make_shared<FakePanel>();
     SendPageState::Services services;
@@ -53,31 +55,22 @@ TEST(Keyboard, TabReachesTheDropZoneAndSpaceOpensThePanel)
     ASSERT_TRUE(screen.sendTarget(9));
     SendPageView view;
     ASSERT_TRUE(showBound(view, screen, {680, 700}));
-    auto& zone = viewPart<QWidget>(view, u"dropZone"_s);
-    ASSERT_TRUE(tabTo(view, zone));
+    auto& target = viewPart<QWidget>(view, control);
+    ASSERT_TRUE(tabTo(view, target));
 
-    QTest::keyClick(&zone, Qt::Key_Space);
+    QTest::keyClick(&target, key);
     EXPECT_TRUE(spinUntil([&] { return panel->multiples == 1; }));
     EXPECT_TRUE(spinUntil([&] { return !screen.state->flags().picking; }));
 }
 
+TEST(Keyboard, TabReachesTheDropZoneAndSpaceOpensThePanel)
+{
+    tabToAndPress(u"dropZone"_s, Qt::Key_Space);
+}
+
 TEST(Keyboard, TabReachesSelectAndEnterOpensThePanel)
 {
-    auto panel = std::make_shared<FakePanel>();
-    SendPageState::Services services;
-    services.filePanel = panel;
-    ScreenHarness screen({}, services);
-    ASSERT_TRUE(screen.started);
-    ASSERT_TRUE(screen.connectPhone());
-    ASSERT_TRUE(screen.sendTarget(9));
-    SendPageView view;
-    ASSERT_TRUE(showBound(view, screen, {680, 700}));
-    auto& select = viewPart<QPushButton>(view, u"selectButton"_s);
-    ASSERT_TRUE(tabTo(view, select));
-
-    QTest::keyClick(&select, Qt::Key_Return);
-    EXPECT_TRUE(spinUntil([&] { return panel->multiples == 1; }));
-    EXPECT_TRUE(spinUntil([&] { return !screen.state->flags().picking; }));
+    tabToAndPress(u"selectButton"_s, Qt::Key_Return);
 }
 
 // A whole batch and its retry with keys alone: Enter on the select button
